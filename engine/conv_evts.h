@@ -1,0 +1,35 @@
+// What a conversion run tells the program that runs it.
+//
+// The driver (tarnwell_convertor) calls these on the thread that runs it.
+// The agent prints the four events on its console; the wizard follows the
+// run through conversion_progress instead, shows run_failed in its error
+// box and starts its progress timer from conversion_started. Every method
+// has an empty default, so a program overrides only what it uses.
+#pragma once
+
+#include <string>
+
+class conversion_events {
+ public:
+  virtual ~conversion_events() = default;
+
+  // The start stamp has been written and the run is about to open the
+  // destination. The wizard starts its 200 ms progress timer here.
+  virtual void conversion_started() {}
+
+  // The table list is final: `tables` names will be converted from the
+  // Oracle service `service`.
+  virtual void run_started(const std::string& /*service*/, int /*tables*/) {}
+
+  // A listed table is not in the source (the agent checks this; the wizard
+  // only lists tables the source has).
+  virtual void table_missing(const std::string& /*table*/) {}
+
+  // The table exists in the destination and `records` source records are
+  // about to be copied (0 for an empty table or a definitions-only run).
+  virtual void table_started(const std::string& /*table*/, int /*records*/) {}
+
+  // The run ended early on an exception outside the toolkit family (a
+  // standard exception); `message` is its text.
+  virtual void run_failed(const std::string& /*message*/) {}
+};

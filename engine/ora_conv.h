@@ -1,0 +1,47 @@
+// The Oracle side of the conversion driver: the connection settings, the
+// OCI session and the source database it opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class ora_engine;
+class udb_database;
+
+class oracle_converter_impl {
+ public:
+  oracle_converter_impl();
+  virtual ~oracle_converter_impl();
+  oracle_converter_impl(const oracle_converter_impl&) = delete;
+  oracle_converter_impl& operator=(const oracle_converter_impl&) = delete;
+
+  void set_oracle_params(const std::string& service, const std::string& user,
+                         const std::string& password);
+
+  // Drops the source database held so far, logs on with the stored service,
+  // user and password and keeps the new source database. Errors of the
+  // logon (ora_exception, or the level-1 error of a missing client library)
+  // reach the caller; no source database is held then.
+  udb_database& connect_oracle_server();
+
+  // The source database of the last successful connection, or nullptr.
+  udb_database* source() const { return source_.get(); }
+  bool is_connected() const { return source_ != nullptr; }
+
+  const std::string& service() const { return service_; }
+  const std::string& user() const { return user_; }
+  const std::string& password() const { return password_; }
+  // The wizard's connection page edits these fields directly.
+  std::string& service() { return service_; }
+  std::string& user() { return user_; }
+  std::string& password() { return password_; }
+
+ protected:
+  std::unique_ptr<ora_engine> engine_;
+  // Declared after the session, so it is destroyed first, while the session
+  // it reads through still exists.
+  std::unique_ptr<udb_database> source_;
+  std::string service_;
+  std::string user_;
+  std::string password_;
+};
