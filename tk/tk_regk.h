@@ -39,6 +39,20 @@ class tk_settings_store {
   // False when the value could not be written.
   virtual bool write_number(const std::string& name, uint32_t number) = 0;
   virtual bool write_text(const std::string& name, const std::string& text) = 0;
+
+  // Secrets (the Oracle password) are never kept among the plain values: a
+  // store that can keep them puts them in the platform's keyring (the
+  // wizard uses QtKeychain) under `name` in the open group. The defaults
+  // keep nothing, so a store without a keyring never writes a password.
+  virtual std::optional<std::string> read_secret(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
+  virtual bool write_secret(const std::string& name, const std::string& secret) {
+    (void)name;
+    (void)secret;
+    return false;
+  }
 };
 
 // A store in memory: groups of values kept for the life of the object. Used
@@ -50,15 +64,21 @@ class tk_memory_store : public tk_settings_store {
   std::optional<value> read(const std::string& name) override;
   bool write_number(const std::string& name, uint32_t number) override;
   bool write_text(const std::string& name, const std::string& text) override;
+  // Secrets in a map of their own, standing for a keyring.
+  std::optional<std::string> read_secret(const std::string& name) override;
+  bool write_secret(const std::string& name, const std::string& secret) override;
 
-  // Direct access for tests: the values of a group.
+  // Direct access for tests: the values of a group, and the secrets.
   std::map<std::string, value>& group(const std::string& path) { return groups_[path]; }
   bool has_group(const std::string& path) const { return groups_.count(path) != 0; }
+  std::map<std::string, std::string>& secrets() { return secrets_; }
   // Makes open() fail, as a registry key without access rights would.
   void set_refuse_open(bool refuse) { refuse_open_ = refuse; }
 
  private:
   std::map<std::string, std::map<std::string, value>> groups_;
+  std::map<std::string, std::string> secrets_;  // keyed by group path and name
+  std::string open_path_;
   std::map<std::string, value>* open_ = nullptr;
   bool refuse_open_ = false;
 };
@@ -105,6 +125,9 @@ class tk_reg_key {
   // Loading leaves `text` unchanged when the value is missing or has size
   // 0, and otherwise takes its contents up to the first zero byte.
   bool exchange_string(const char* name, std::string& text, bool saving);
+  // The same rules for a secret, kept by the store's keyring instead of its
+  // plain values. False when the store keeps no secrets.
+  bool exchange_secret(const char* name, std::string& text, bool saving);
 
  private:
   tk_settings_store* store_;
