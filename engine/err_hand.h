@@ -5,33 +5,26 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "dbf/dbf_exc.h"
 #include "engine/err_pres.h"
+#include "tk/tk_errco.h"
+#include "tk/tk_singl.h"
 
 class tk_exception;
-class tk_error_converter;
 class conversion_events;
 
-// An error code and the friendly message shown for it.
-using error_message_entry = std::pair<int32_t, std::string>;
-
-class error_handler {
+// A single instance (tk_singleton): error_handler::instance() reaches it.
+// It is also the DBF layer's reporter of the failures opening a table
+// survives (a missing memo file), registered for its lifetime.
+class error_handler : public tk_singleton<error_handler>, public dbf_error_reporter {
  public:
-  // Registers the single instance. `messages` is the error-message map's
-  // table (both programs pass the twelve Oracle errors); `presenter`
-  // decides how reports are shown and must outlive the handler.
-  error_handler(const std::vector<error_message_entry>& messages, error_presenter& presenter);
-  ~error_handler();
-  error_handler(const error_handler&) = delete;
-  error_handler& operator=(const error_handler&) = delete;
-
-  // The single instance; an internal error when there is none.
-  static error_handler& instance();
-  static bool exists();
+  // Registers the single instance. `table` holds `count` pairs of the
+  // error-message map (both programs pass the twelve Oracle errors);
+  // `presenter` decides how reports are shown and must outlive the handler.
+  error_handler(int count, const tk_error_entry* table, error_presenter& presenter);
+  ~error_handler() override;
 
   // What was being worked on: a table name, or empty between runs.
   void set_context(const std::string& context);
@@ -55,10 +48,13 @@ class error_handler {
   // exception's own message. Line feeds are kept.
   std::string compose(const tk_exception& e) const;
 
+  // dbf_error_reporter: reports `e` with the table as context, abort flag 0.
+  void report(const tk_exception& e, const std::string& table) override;
+
  private:
   std::string context_;
   bool silent_ = false;
-  std::unique_ptr<tk_error_converter> messages_;
+  tk_error_converter messages_;
   error_presenter& presenter_;
 };
 
@@ -68,7 +64,8 @@ class error_handler {
 class init_conversion {
  public:
   // `events` (may be null) hears conversion_started once the start stamp
-  // is written. `com_ready` is kept for the record: nothing here needs COM.
+  // is written. `com_ready` tells that COM is set up on the thread; nothing
+  // here needs it.
   init_conversion(std::atomic<bool>& finished, bool com_ready, conversion_events* events);
   ~init_conversion();
   init_conversion(const init_conversion&) = delete;
@@ -76,5 +73,4 @@ class init_conversion {
 
  private:
   std::atomic<bool>& finished_;
-  bool com_ready_;
 };

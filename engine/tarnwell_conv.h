@@ -30,6 +30,7 @@
 #include "engine/conv_set.h"
 #include "engine/ora_conv.h"
 #include "tk/tk_regk.h"
+#include "tk/tk_singl.h"
 #include "tk/tk_threa.h"
 
 class udb_table;
@@ -95,15 +96,16 @@ class udb_converter : public tk_converter {
 
 enum class program_kind { agent, wizard };
 
-class tarnwell_convertor : public udb_converter, public oracle_converter_impl {
+// A single instance (tk_singleton): tarnwell_convertor::instance() reaches
+// it, an internal error when there is none.
+class tarnwell_convertor : public udb_converter,
+                           public oracle_converter_impl,
+                           public tk_singleton<tarnwell_convertor> {
  public:
   // Registers the single instance. With a store, loads the kept settings
   // now and saves them at destruction; `store` must outlive the driver.
   explicit tarnwell_convertor(program_kind kind, tk_settings_store* store = nullptr);
   ~tarnwell_convertor() override;
-
-  // The single instance; an internal error when there is none.
-  static tarnwell_convertor& instance();
 
   void set_events(conversion_events* events) { events_ = events; }
 
@@ -127,7 +129,7 @@ class tarnwell_convertor : public udb_converter, public oracle_converter_impl {
   void run() override;
 
  private:
-  void convert_tables(udb_database& dest, uint32_t dest_flags);
+  void convert_tables(udb_database& dest);
   void convert_table(udb_database& source, udb_database& dest, dbf_tn_validator& names,
                      const std::string& listed);
   void copy_records(udb_table& source, udb_table& dest, const std::string& listed);

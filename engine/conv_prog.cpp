@@ -1,0 +1,29 @@
+#include "engine/conv_prog.h"
+
+int conversion_progress_view::percent() const {
+  if (tables <= 0) return 0;
+  int p = table_index * 100 / tables;
+  if (records != 0) p += record * 100 / records / tables;
+  return p;
+}
+
+std::string conversion_progress::table_name() const {
+  std::lock_guard<std::mutex> lock(name_lock_);
+  return table_name_;
+}
+
+void conversion_progress::set_table_name(const std::string& name) {
+  std::lock_guard<std::mutex> lock(name_lock_);
+  table_name_ = name;
+}
+
+conversion_progress_view conversion_progress::view() const {
+  conversion_progress_view v;
+  v.finished = finished();
+  v.table = table_name();
+  v.records = records();
+  v.record = record();
+  v.tables = tables();
+  v.table_index = table_index();
+  return v;
+}
