@@ -76,9 +76,9 @@ bool tk_is_file_exist(const std::string& name, int access);
 // empty path stands for the program's folder.
 bool tk_is_path_exist(const std::string& path);
 
-// Creates the folder and every missing parent. Raises tk_exception "The
-// program cannot resolve the path specified" (level 1) for a level without a
-// name and tk_exception_ex when the system refuses to create a folder.
+// Creates the folder and every missing parent. Raises a level-1 tk_exception
+// for a level without a name (an unresolvable path) and tk_exception_ex when
+// the system refuses to create a folder; levels made before stay.
 void common_create_path(const std::string& path);
 
 // The full path of the program file; failing to obtain it is an internal

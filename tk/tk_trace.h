@@ -17,7 +17,13 @@
 
 #include "tk/tk_singl.h"
 
-void tk_trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#if defined(__GNUC__)
+#define TK_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define TK_PRINTF_FORMAT(f, a)
+#endif
+
+void tk_trace(int level, const char* format, ...) TK_PRINTF_FORMAT(2, 3);
 
 namespace tk_trace_detail {
 // The lowest level that needs the sink's attention: INT_MAX with no sink or a
@@ -67,13 +73,12 @@ class tk_trace_log : public tk_singleton<tk_trace_log> {
   bool m_time_prefix;
 };
 
-// Checks a log-file path and points the sink at it (the agent's --logfile=):
-// an existing file that can be read but not written raises tk_exception
-// "Logfile name specifies an existing read-only file." (level 1); a path whose
-// folder does not exist raises "Logfile path does not exist.\nPlease verify
-// the correct path was given." (level 1). A non-empty path then becomes the
-// sink's file name and enables it; the sink must exist (internal error,
-// tk_singl line 59). An empty path changes nothing.
+// Checks a log-file path and points the sink at it (the agent's --logfile=).
+// Two level-1 tk_exception refusals: an existing file that can be read but
+// not written, and a path whose folder does not exist (texts in
+// tk_trace.cpp). A non-empty path then becomes the sink's file name and
+// enables it; the sink must exist (internal error, tk_singl line 59). An
+// empty path changes nothing.
 void tk_set_logfile(const std::string& path);
 
 #endif

@@ -142,7 +142,7 @@ class probe : public tk_singleton<probe> {
   using tk_singleton<probe>::unregister_instance;
 };
 
-TEST(Singleton, OneInstanceAtATimeWithTheDocumentedInternalErrors) {
+TEST(Singleton, OneInstanceAtATimeWithItsInternalErrors) {
   EXPECT_FALSE(probe::exists());
   EXPECT_EQ(probe::find(), nullptr);
   EXPECT_EQ(internal_code_of([] { probe::instance(); }), "746b5f73696e676c5c3539");
