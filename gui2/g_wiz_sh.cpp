@@ -234,7 +234,7 @@ void wizard_shell::on_help_requested() {
 }
 
 void wizard_shell::on_page_changed(int id) {
-  if (id < 0) return;
+  if (id < 0 || shutting_down_) return;
   if (auto* p = qobject_cast<wizard_page*>(page(id))) p->on_set_active();
 }
 

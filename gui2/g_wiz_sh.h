@@ -39,6 +39,8 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
 
   // Whether a frame exists and has been shown (its first page activated).
   static bool is_initialized();
+  // The frame, or nullptr when there is none.
+  static wizard_shell* existing() { return tk_singleton<wizard_shell>::find(); }
 
   // Modal message boxes, usable without a frame and from any thread. Their
   // caption is the frame's title and " Error", " Message" or " Question"
@@ -84,6 +86,10 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   void add_error(const std::string& report);
   std::vector<std::string> error_list() const;
 
+  // From now on page changes no longer activate pages: the pages are being
+  // taken down.
+  void begin_shutdown() { shutting_down_ = true; }
+
   // True while the Cancel question is on screen.
   bool is_asking_cancel() const { return asking_cancel_; }
 
@@ -111,6 +117,7 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   bool timer_active_ = false;
   bool initialized_ = false;
   bool asking_cancel_ = false;
+  bool shutting_down_ = false;
   mutable std::mutex errors_lock_;
   std::vector<std::string> errors_;
 };
