@@ -91,6 +91,7 @@ class dbf_recordset : public udb_table {
   struct field_slot {
     char type;
     uint8_t decimals;
+    uint16_t vartype;  // the schema's value kind
     uint32_t offset;  // from the start of the record (flag byte is 0)
     uint32_t length;
   };
@@ -110,6 +111,7 @@ class dbf_recordset : public udb_table {
   uint32_t cursor_ = 0;
   int memo_kind_ = dbf_memo_none;
   std::unique_ptr<dbf_memo_file> memo_;
+  old_memo_file* writer_ = nullptr;  // memo_ when we can append memos to it
   std::vector<dbf_descriptor> descriptors_;
   std::vector<field_slot> slots_;
   std::unique_ptr<udb_record> current_;
