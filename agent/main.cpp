@@ -1,0 +1,40 @@
+// tarnwellagent: converts the tables of an Oracle database into a folder of
+// DBF files, configured by its command line only.
+//
+// Exit status: 0 after a run that reached its end (recoverable errors
+// included); 255 for every early end, including a failed Oracle logon.
+#include <exception>
+
+#include "agent/agt_cons.h"
+#include "agent/agt_opts.h"
+#include "engine/err_hand.h"
+#include "engine/tarnwell_conv.h"
+#include "ora/ora_engi.h"
+#include "tk/tk_exc.h"
+#include "tk/tk_trace.h"
+
+int main(int argc, char** argv) {
+  // The central objects, in this order; destroyed in reverse.
+  tk_trace_log trace(std::string(), false, 3, false);
+  console_presenter presenter;
+  error_handler handler(oracle_error_count, oracle_error_table, presenter);
+  tarnwell_convertor driver(program_kind::agent);
+  console_events events(driver);
+  driver.set_events(&events);
+
+  bool converted = false;
+  try {
+    if (argc == 1 || !parse_cmd_line(argc, argv)) exit_with_message(usage_text());
+    driver.connect_oracle_server();
+    check_dest(driver.destination());
+    driver.run();
+    converted = true;
+  } catch (const tk_exception& e) {
+    handler.handle(e, 0);
+  } catch (const std::exception& e) {
+    exit_with_message(e.what());
+  }
+  // A recoverable error before the run (a failed logon) was reported above;
+  // nothing was converted, and scripts must be able to tell.
+  return converted ? 0 : 255;
+}

@@ -1,0 +1,35 @@
+// Running the built programs as a user would, for the end-to-end tests:
+// with arguments, extra environment, a working folder, and standard output
+// and standard error kept apart.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct run_result {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+struct run_options {
+  std::vector<std::string> env;  // "NAME=value" added to (or replacing in) ours
+  std::string cwd;               // empty: the current folder
+  std::string input;             // fed to standard input
+};
+
+run_result run_program(const std::string& exe, const std::vector<std::string>& args,
+                       const run_options& options = {});
+
+// Starts a program without waiting; its output goes to the two files.
+pid_t start_program(const std::string& exe, const std::vector<std::string>& args,
+                    const run_options& options, const std::string& out_file,
+                    const std::string& err_file);
+// Waits for a started program; the status as run_result gives it.
+int wait_program(pid_t pid);
+
+// An environment variable the test needs (set by CTest); the test fails
+// with a clear message when it is missing.
+std::string required_env(const char* name);
