@@ -32,6 +32,13 @@ struct u96 {
   // this = this * mul + add; false, leaving this unchanged, when the result
   // needs more than 96 bits.
   bool mul_add(uint32_t mul, uint32_t add) {
+    // Most numbers never leave the low 64 bits.
+    if (w[2] == 0 && lo() <= (UINT64_MAX - add) / mul) {
+      const uint64_t r = lo() * mul + add;
+      w[0] = static_cast<uint32_t>(r);
+      w[1] = static_cast<uint32_t>(r >> 32);
+      return true;
+    }
     uint64_t carry = add;
     uint32_t r[3];
     for (int i = 0; i < 3; ++i) {
