@@ -40,7 +40,14 @@ QSize dialog_units(const QWidget* w, int x, int y) {
   return QSize(static_cast<int>(x * base_x / 4 + 0.5), static_cast<int>(y * base_y / 8 + 0.5));
 }
 
-QString artwork_path(int id) { return QStringLiteral(":/tarnwell/%1.svg").arg(id); }
+// The artwork is compiled into this library; naming its resources keeps the
+// linker from dropping them. (Q_INIT_RESOURCE must stand outside any
+// namespace.)
+static void init_artwork() { Q_INIT_RESOURCE(tarnwell); }
+
+QString artwork_path(int id) {
+  static const bool ready = (init_artwork(), true);
+  (void)ready; return QStringLiteral(":/tarnwell/%1.svg").arg(id); }
 
 QPixmap artwork_pixmap(int id, QSize size) {
   QSvgRenderer renderer(artwork_path(id));

@@ -27,11 +27,10 @@ void help_viewer::show_topic(const QString& file, int topic) {
   topic_ = topic;
   QUrl url = QUrl::fromLocalFile(file);
   if (topic != 0) url.setFragment(QString::number(topic));
-  // setSource() does not reload a file it already shows; reload so the
-  // anchor is honoured each time.
-  if (browser_->source().adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment)) {
+  // Asking again for the page already shown scrolls back to its topic.
+  if (browser_->source() == url) {
     if (topic != 0)
-      browser_->scrollToAnchor(QString::number(topic));
+      browser_->scrollToAnchor(url.fragment());
     else
       browser_->verticalScrollBar()->setValue(0);
   } else {

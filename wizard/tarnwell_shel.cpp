@@ -29,13 +29,9 @@ const char error_text[] =
 
 }  // namespace
 
-// The artwork lives in this library; naming its resources here keeps the
-// linker from dropping them. (Q_INIT_RESOURCE must stand outside any
-// namespace.)
-static void init_resources() { Q_INIT_RESOURCE(tarnwell); }
+
 
 wizard_app::wizard_app(wizard_presenter& presenter) {
-  init_resources();
   shell_ = std::make_unique<wizard_shell>(tarnwell_title, 501, 311, 312);
   welcome_ = new welcome_page;
   connection_ = new oracle_settings_page;
