@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -202,6 +203,14 @@ void ole_variant::reset(uint16_t kind) noexcept {
   m_parts = ole_date_parts();
   m_text.clear();
   m_bytes.clear();
+}
+
+// A text viewing this value's own string would be cleared under its reader's
+// feet when the value changes, so such a text is copied first.
+bool ole_variant::views_own_text(std::string_view text) const noexcept {
+  const std::less<const char*> before;
+  const char* own = m_text.data();
+  return !text.empty() && !before(text.data(), own) && before(text.data(), own + m_text.capacity() + 1);
 }
 
 void ole_variant::copy_from(const ole_variant& other) {
@@ -447,6 +456,10 @@ std::string_view ole_variant::text() const noexcept { return m_text; }
 std::span<const uint8_t> ole_variant::bytes() const noexcept { return m_bytes; }
 
 void ole_variant::attach_string(std::string_view text) {
+  if (views_own_text(text)) {
+    attach_string(std::string(text));
+    return;
+  }
   text = text.substr(0, text.find('\0'));
   OLE_TRACE(1, "ole_variant::attach_string('%.*s')", OLE_SV(text));
   reset(vt_bstr);
@@ -500,6 +513,10 @@ ole_variant ole_variant::from_string(std::string_view text, uint16_t kind) {
 }
 
 void ole_variant::assign_from_string(std::string_view text, uint16_t kind) {
+  if (views_own_text(text)) {
+    assign_from_string(std::string(text), kind);
+    return;
+  }
   // The text is a C string to the rest of the system: it ends at a zero byte.
   text = text.substr(0, text.find('\0'));
   OLE_TRACE(1, "ole_variant::from_string('%.*s', 0x%08X)", OLE_SV(text), kind);

@@ -184,6 +184,7 @@ class ole_variant {
   void reset(uint16_t kind) noexcept;
   void set_date(const ole_date_parts& parts);
   void copy_from(const ole_variant& other);
+  bool views_own_text(std::string_view text) const noexcept;
   void change_type_from_text(uint16_t kind);
   void parse_blob(std::string_view text);
 

@@ -296,6 +296,20 @@ TEST(OleVariant, FromStringValues) {
   const ole_decimal x = V::from_string("-1.50", V::vt_decimal).decimal();
   EXPECT_EQ(x, (ole_decimal{0, 150, 2, true}));
 
+  // A value converts its own text in place.
+  V own("-12,5");
+  own.assign_from_string(own.text(), V::vt_decimal);
+  EXPECT_EQ(own.to_string(), "-12.5");
+  V hex("0x1F2E");
+  hex.assign_from_string(hex.text(), V::vt_blob);
+  EXPECT_EQ(hex.to_string(), "0x1F2E");
+  V tail(std::string("a text long enough to live on the heap"));
+  tail.attach_string(tail.text().substr(2));
+  EXPECT_EQ(tail.to_string(), "text long enough to live on the heap");
+  V same("short");
+  same.attach_string(same.text());
+  EXPECT_EQ(same.to_string(), "short");
+
   // The text ends at its first zero byte, as it does for the C string it
   // comes from.
   EXPECT_EQ(V::from_string(std::string_view("12\0" "34", 5), V::vt_i4).to_long(), 12);
