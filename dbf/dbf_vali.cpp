@@ -40,7 +40,7 @@ bool dbf_validator::is_acceptable(const std::string& name) const {
 std::string dbf_validator::get_safe_name(const std::string& name) const {
   tk_trace(2, "dbf_validator::get_safe_name(%s)", name.c_str());
   std::string safe = name;
-  if (safe.empty() || !is_letter(static_cast<unsigned char>(safe[0]))) safe.insert(0, "A");
+  if (safe.empty() || !is_letter(static_cast<unsigned char>(safe[0]))) safe.insert(safe.begin(), 'A');
   if (max_length_ != 0 && safe.size() > max_length_) safe.resize(max_length_);
   for (char& c : safe) {
     if (!is_name_char(static_cast<unsigned char>(c))) c = '_';
