@@ -308,9 +308,10 @@ void dbf_recordset::init_memo_file(int kind) {
     default: {
       // The dBASE III memo file is the one we append memos to: kept open
       // for the life of the table.
+      const bool append = file_->is_writable();
       auto old = std::make_unique<old_memo_file>(
-          path, file_->is_writable() ? tk_file::mode_update : tk_file::mode_read);
-      writer_ = old.get();
+          path, append ? tk_file::mode_update : tk_file::mode_read);
+      if (append) writer_ = old.get();
       memo_ = std::move(old);
       break;
     }
