@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui2/g_gui.h"
@@ -57,6 +58,11 @@ bool gui_finish_page::page_init() {
   }
   errors_->setPlainText(text);
   errors_->setReadOnly(true);
+  // The box is the first control that takes the focus; whether or not the
+  // frame has handed it over yet, the first focus goes to Finish.
+  QTimer::singleShot(0, this, [this] {
+    if (first_focus_) on_eb_focus();
+  });
   return true;
 }
 

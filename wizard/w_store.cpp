@@ -13,10 +13,10 @@ namespace {
 constexpr int keychain_timeout_ms = 5000;
 const QString keychain_service = QStringLiteral("Norvane/Tarnwell");
 
-bool run_job(QKeychain::Job& job) {
+bool run_job(QKeychain::Job& job, const std::string& name) {
   job.setAutoDelete(false);
   job.setInsecureFallback(false);
-  job.setKey(QString::fromLatin1(qsettings_store::secret_name));
+  job.setKey(QString::fromStdString(name));
   QEventLoop loop;
   bool finished = false;
   QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
@@ -59,15 +59,6 @@ QString qsettings_store::location() const {
 
 std::optional<tk_settings_store::value> qsettings_store::read(const std::string& name) {
   if (!settings_) return std::nullopt;
-  if (name == secret_name) {
-    // Without an answer from the secret store the settings' own value (kept
-    // empty) is read, so the password starts empty.
-    if (std::optional<std::string> secret = read_secret()) {
-      value v;
-      v.text = *secret;
-      return v;
-    }
-  }
   const QVariant stored = settings_->value(QString::fromStdString(name));
   if (!stored.isValid()) return std::nullopt;
   value v;
@@ -97,31 +88,29 @@ bool qsettings_store::write_number(const std::string& name, uint32_t number) {
 
 bool qsettings_store::write_text(const std::string& name, const std::string& text) {
   if (!settings_) return false;
-  QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-  if (name == secret_name) {
-    write_secret(text);
-    bytes.clear();
-  }
-  settings_->setValue(QString::fromStdString(name), bytes);
+  settings_->setValue(QString::fromStdString(name),
+                      QByteArray(text.data(), static_cast<qsizetype>(text.size())));
   return settings_->status() == QSettings::NoError;
 }
 
-std::optional<std::string> qsettings_store::read_secret() {
-  if (!use_keychain_) return std::nullopt;
+std::optional<std::string> qsettings_store::read_secret(const std::string& name) {
+  if (!settings_ || !use_keychain_) return std::nullopt;
   QKeychain::ReadPasswordJob job(keychain_service);
-  if (!run_job(job)) return std::nullopt;
+  if (!run_job(job, name)) return std::nullopt;
   const QByteArray bytes = job.binaryData();
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-void qsettings_store::write_secret(const std::string& secret) {
-  if (!use_keychain_) return;
+bool qsettings_store::write_secret(const std::string& name, const std::string& secret) {
+  if (!settings_) return false;
+  settings_->setValue(QString::fromStdString(name), QByteArray());
+  if (!use_keychain_) return false;
   if (secret.empty()) {
     QKeychain::DeletePasswordJob job(keychain_service);
-    run_job(job);
-    return;
+    run_job(job, name);
+    return true;
   }
   QKeychain::WritePasswordJob job(keychain_service);
   job.setBinaryData(QByteArray(secret.data(), static_cast<qsizetype>(secret.size())));
-  run_job(job);
+  return run_job(job, name);
 }

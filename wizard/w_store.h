@@ -19,9 +19,6 @@
 
 class qsettings_store : public tk_settings_store {
  public:
-  // The value name that is kept in the secret store instead.
-  static constexpr const char* secret_name = "oraclep";
-
   // With use_keychain false the secret store is never asked (the password
   // is then never kept).
   explicit qsettings_store(bool use_keychain = true);
@@ -32,14 +29,15 @@ class qsettings_store : public tk_settings_store {
   std::optional<value> read(const std::string& name) override;
   bool write_number(const std::string& name, uint32_t number) override;
   bool write_text(const std::string& name, const std::string& text) override;
+  // The password: in the secret store when one answers. Writing it also
+  // writes the plain value `name`, always empty, so the six names stay.
+  std::optional<std::string> read_secret(const std::string& name) override;
+  bool write_secret(const std::string& name, const std::string& secret) override;
 
   // Where the values are kept (the INI file, or the registry path).
   QString location() const;
 
  private:
-  std::optional<std::string> read_secret();
-  void write_secret(const std::string& secret);
-
   bool use_keychain_;
   std::unique_ptr<QSettings> settings_;
 };

@@ -1,0 +1,268 @@
+// Pages that need no Oracle server, each in a real frame with a page after
+// it: the destination and settings page, the finish page, and the
+// connection page's refusal of an empty service name.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "gui2/g_gui.h"
+#include "gui2/g_wiz_pg.h"
+#include "gui2/g_wiz_sh.h"
+#include "gui2/tests/qt_harness.h"
+#include "ora/ora_engi.h"
+#include "wizard/tests/program.h"
+#include "wizard/w_file.h"
+#include "wizard/w_fin.h"
+#include "wizard/w_ora.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine's objects and a frame holding `page` and a last page to move to.
+struct page_harness {
+  explicit page_harness(wizard_page* page)
+      : handler(oracle_error_count, oracle_error_table, presenter), driver(program_kind::wizard, &store) {
+    shell = std::make_unique<wizard_shell>("Tarnwell 1.1", 501, 311, 312);
+    shell->set_help_file(source_help_file());
+    shell->add_page(page);
+    shell->add_page(new wizard_page(116, nullptr, nullptr, wizard_page::help_none));
+    shell->show();
+    wait_until([&] { return shell->currentId() == 0; });
+  }
+  ~page_harness() {
+    shell->begin_shutdown();
+    shell->hide();
+    shell.reset();
+  }
+  void next() { click(shell->button(QWizard::NextButton)); }
+  void back_or_next_expecting(const modal_script::action& act, bool moves_on) {
+    modal_script script;
+    script.then(act);
+    next();
+    EXPECT_TRUE(script.wait_done());
+    EXPECT_EQ(shell->currentId(), moves_on ? 1 : 0);
+  }
+
+  test_presenter presenter;
+  error_handler handler;
+  qsettings_store store{false};
+  tarnwell_convertor driver;
+  std::unique_ptr<wizard_shell> shell;
+};
+
+struct destination_fixture : ::testing::Test {
+  void SetUp() override {
+    test_app();
+    forget_settings();
+    ASSERT_TRUE(dir.isValid());
+    page = new sel_file_page;
+    harness = std::make_unique<page_harness>(page);
+  }
+  void TearDown() override { harness.reset(); }
+  void type_path(const std::string& path) {
+    auto* edit = page->findChild<QLineEdit*>(control_name(1003));
+    edit->clear();
+    QTest::keyClicks(edit, qtext(path));
+  }
+  std::string in_dir(const std::string& name) const { return (fs::path(dir.path().toStdString()) / name).string(); }
+  void touch(const std::string& name) { std::ofstream(in_dir(name)) << "x"; }
+
+  QTemporaryDir dir;
+  sel_file_page* page = nullptr;
+  std::unique_ptr<page_harness> harness;
+};
+
+TEST_F(destination_fixture, RefusesAnEmptyPathAndAFileName) {
+  struct refusal {
+    std::string path;
+    QString text, title;
+  };
+  touch("plain.txt");
+  const std::vector<refusal> cases = {
+      {"", "You should enter path to DBF database", "Tarnwell 1.1 Message"},
+      {in_dir("plain.txt"), "You should enter path to DBF database, not a file name", "Tarnwell 1.1 Error"},
+  };
+  for (const refusal& c : cases) {
+    type_path(c.path);
+    modal_script script;
+    script.then(press_standard(QMessageBox::Ok));
+    harness->next();
+    ASSERT_TRUE(script.wait_done());
+    EXPECT_EQ(script.windows().at(0).text, c.text);
+    EXPECT_EQ(script.windows().at(0).title, c.title);
+    EXPECT_EQ(harness->shell->currentId(), 0);
+  }
+}
+
+TEST_F(destination_fixture, MissingFolderIsCreatedAndTheModeKept) {
+  harness->driver.set_mode(3);
+  const std::string deep = in_dir("one/two.levels/three");
+  type_path(deep);
+  harness->next();
+  EXPECT_EQ(harness->shell->currentId(), 1);
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_EQ(harness->driver.destination(), deep);
+  EXPECT_EQ(harness->driver.mode(), 3);
+}
+
+TEST_F(destination_fixture, FolderThatCannotBeCreatedIsReported) {
+  touch("plain.txt");
+  type_path(in_dir("plain.txt/below"));
+  modal_script script;
+  script.then(press_standard(QMessageBox::Ok));
+  harness->next();
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_EQ(script.windows().at(0).title, "Tarnwell 1.1 Error");
+  EXPECT_FALSE(script.windows().at(0).text.isEmpty());
+  EXPECT_EQ(harness->shell->currentId(), 0);
+}
+
+TEST_F(destination_fixture, ExistingFolderAsksForTheMode) {
+  struct choice {
+    int radio;
+    int mode;
+  };
+  for (const choice& c : {choice{1330, 1}, {1331, 2}, {1332, 3}}) {
+    type_path(dir.path().toStdString());
+    modal_script script;
+    script.then([c](QWidget* w) {
+      click(w, c.radio);
+      click(w, 1);
+    });
+    harness->next();
+    ASSERT_TRUE(script.wait_done());
+    EXPECT_EQ(script.windows().at(0).object_name, "dlg_121");
+    EXPECT_EQ(script.windows().at(0).text,
+              "The destination database already exists. Select one of the\noptions below. Click "
+              "'Help' button for more information.");
+    EXPECT_EQ(harness->shell->currentId(), 1);
+    EXPECT_EQ(harness->driver.mode(), c.mode);
+    click(harness->shell->button(QWizard::BackButton));
+    ASSERT_EQ(harness->shell->currentId(), 0);
+  }
+}
+
+TEST_F(destination_fixture, CancelInTheDialogKeepsThePageAndTheMode) {
+  harness->driver.set_mode(2);
+  touch("a.dbf");
+  type_path(dir.path().toStdString());
+  harness->back_or_next_expecting(press_button(2), false);
+  EXPECT_EQ(harness->driver.mode(), 2);
+  EXPECT_TRUE(fs::exists(in_dir("a.dbf")));
+}
+
+TEST_F(destination_fixture, OverwriteTheEntireDatabaseEmptiesTheFolderAtOnce) {
+  harness->driver.set_mode(3);
+  for (const char* name : {"a.dbf", "a.dbt", "B.DBF", "B.fpt", "notes.txt"}) touch(name);
+  type_path(dir.path().toStdString());
+  harness->back_or_next_expecting(press_button(1), true);  // OK, the first choice
+  EXPECT_EQ(harness->driver.mode(), 0);
+  for (const char* gone : {"a.dbf", "a.dbt", "B.DBF", "B.fpt"}) EXPECT_FALSE(fs::exists(in_dir(gone))) << gone;
+  EXPECT_TRUE(fs::exists(in_dir("notes.txt")));
+}
+
+TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
+  auto* definitions = page->findChild<QCheckBox*>(control_name(1228));
+  auto* blobs = page->findChild<QCheckBox*>(control_name(1204));
+  click(definitions);
+  click(blobs);
+  click(blobs);  // twice: back to unticked
+  type_path(in_dir("out"));
+  harness->next();
+  ASSERT_EQ(harness->shell->currentId(), 1);
+  EXPECT_TRUE(harness->driver.definitions_only());
+  EXPECT_FALSE(harness->driver.blob_to_memo());
+  // Back on the page, it shows the driver's values again.
+  click(harness->shell->button(QWizard::BackButton));
+  EXPECT_TRUE(definitions->isChecked());
+  EXPECT_FALSE(blobs->isChecked());
+  EXPECT_EQ(page->findChild<QLineEdit*>(control_name(1003))->text().toStdString(), in_dir("out"));
+}
+
+TEST(FinishPage, SuccessShowsNoErrorBox) {
+  test_app();
+  auto* page = new gui_finish_page("Wizard has converted your Oracle database into\nDBF format successfully.", "errors");
+  page_harness harness(page);
+  EXPECT_EQ(page->findChild<QLabel*>(control_name(1314))->text(),
+            "Wizard has converted your Oracle database into\nDBF format successfully.");
+  EXPECT_FALSE(page->findChild<QPlainTextEdit*>(control_name(1016))->isVisible());
+  EXPECT_FALSE(harness.shell->button(QWizard::CancelButton)->isEnabled());
+  EXPECT_FALSE(harness.shell->button(QWizard::HelpButton)->isEnabled());
+}
+
+TEST(FinishPage, ListsTheFirstTwentyErrorsOneLineEach) {
+  test_app();
+  test_presenter presenter;
+  error_handler handler(oracle_error_count, oracle_error_table, presenter);
+  qsettings_store store(false);
+  tarnwell_convertor driver(program_kind::wizard, &store);
+  wizard_shell shell("Tarnwell 1.1", 501, 311, 312);
+  auto* page = new gui_finish_page("ok", "There were some errors while converting the database.");
+  shell.add_page(page);
+  // The presenter collects reports the way the error handler hands them.
+  for (int i = 1; i <= 25; ++i) presenter.collect("EMP, record #" + std::to_string(i) + ": bad\nvalue");
+  shell.show();
+  QApplication::setActiveWindow(&shell);
+  ASSERT_TRUE(wait_until([&] { return shell.currentId() == 0; }));
+  pump_events(50);
+  auto* box = page->findChild<QPlainTextEdit*>(control_name(1016));
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_TRUE(box->isReadOnly());
+  QString expected;
+  for (int i = 1; i <= 20; ++i) expected += QStringLiteral("EMP, record #%1: bad value\n\n").arg(i);
+  EXPECT_EQ(box->toPlainText(), expected);
+  EXPECT_EQ(page->findChild<QLabel*>(control_name(1314))->text(),
+            "There were some errors while converting the database.");
+  // Nothing in the box is selected and Finish has the focus; a later click
+  // into the box is left alone.
+  EXPECT_FALSE(box->textCursor().hasSelection());
+  EXPECT_TRUE(wait_until([&] { return shell.button(QWizard::FinishButton)->hasFocus(); }, 2000));
+  box->setFocus();
+  pump_events(20);
+  EXPECT_TRUE(box->hasFocus());
+  shell.begin_shutdown();
+  shell.hide();
+}
+
+TEST(ConnectionPage, EmptyServiceIsRefusedWithoutConnecting) {
+  test_app();
+  auto* page = new oracle_settings_page;
+  page_harness harness(page);
+  page->findChild<QLineEdit*>(control_name(1014))->clear();
+  QTest::keyClicks(page->findChild<QLineEdit*>(control_name(1012)), "scott");
+  modal_script script;
+  script.then(press_standard(QMessageBox::Ok));
+  harness.next();
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_EQ(script.windows().at(0).text, "You should enter Oracle data source name.");
+  EXPECT_EQ(script.windows().at(0).title, "Tarnwell 1.1 Message");
+  EXPECT_EQ(harness.shell->currentId(), 0);
+  pump_events(100);
+  EXPECT_EQ(script.windows().size(), 1u);  // no connecting window came up
+  EXPECT_FALSE(page->connecting_window()->isVisible());
+  EXPECT_EQ(harness.driver.user(), "scott");  // stored all the same
+}
+
+TEST(ConnectionPage, PasswordIsMaskedAndValuesAreCut) {
+  test_app();
+  auto* page = new oracle_settings_page;
+  page_harness harness(page);
+  auto* password = page->findChild<QLineEdit*>(control_name(1013));
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  password->setText(QString(300, QLatin1Char('p')));
+  page->store_connection_info();
+  EXPECT_EQ(harness.driver.password(), std::string(259, 'p'));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The six settings kept between runs: where they go, what is read back,
+// and that the password never reaches the settings file. The run-to-run
+// test starts the real program entry in separate processes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include "gui2/g_gui.h"
+#include "gui2/g_wiz_sh.h"
+#include "gui2/tests/qt_harness.h"
+#include "ora/ora_engi.h"
+#include "wizard/tests/program.h"
+
+namespace {
+
+std::string read_file(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+// The engine's objects without the windows.
+struct core {
+  explicit core() : handler(oracle_error_count, oracle_error_table, presenter), driver(program_kind::wizard, &store) {}
+  test_presenter presenter;
+  error_handler handler;
+  qsettings_store store{false};
+  tarnwell_convertor driver;
+};
+
+TEST(Settings, FirstStartHasDefaultsAndLeavesTheSixValues) {
+  test_app();
+  forget_settings();
+  {
+    core c;
+    EXPECT_EQ(c.driver.service(), "");
+    EXPECT_EQ(c.driver.destination(), "");
+    EXPECT_FALSE(c.driver.definitions_only());
+    EXPECT_FALSE(c.driver.blob_to_memo());
+  }
+  QSettings ini(settings_file(), QSettings::IniFormat);
+  QStringList keys = ini.allKeys();
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"blob2memo", "dest", "oracleh", "oraclep", "oracleu", "tab_def"}));
+}
+
+TEST(Settings, ValuesComeBackButThePasswordIsNeverWritten) {
+  test_app();
+  forget_settings();
+  {
+    core c;
+    c.driver.set_oracle_params("SALES", "scott", "tiger-secret");
+    c.driver.set_destination("/data/dbf out");
+    c.driver.set_definitions_only(true);
+    c.driver.set_blob_to_memo(true);
+    c.driver.set_mode(3);
+    c.driver.set_tables({"EMP"});
+  }
+  const std::string text = read_file(settings_file());
+  EXPECT_EQ(text.find("tiger-secret"), std::string::npos) << text;
+  {
+    core c;
+    EXPECT_EQ(c.driver.service(), "SALES");
+    EXPECT_EQ(c.driver.user(), "scott");
+    EXPECT_EQ(c.driver.password(), "");  // no secret store answers here
+    EXPECT_EQ(c.driver.destination(), "/data/dbf out");
+    EXPECT_TRUE(c.driver.definitions_only());
+    EXPECT_TRUE(c.driver.blob_to_memo());
+    // Neither the mode nor the table list is kept.
+    EXPECT_EQ(c.driver.mode(), 0);
+    EXPECT_TRUE(c.driver.tables().empty());
+  }
+}
+
+TEST(Settings, FlagsReadAsNumbersAndAreSavedBackAsZeroOrOne) {
+  test_app();
+  forget_settings();
+  {
+    QSettings ini(settings_file(), QSettings::IniFormat);
+    ini.setValue("tab_def", 5);
+    ini.setValue("blob2memo", 0);
+    ini.setValue("dest", QByteArray());
+  }
+  {
+    core c;
+    EXPECT_TRUE(c.driver.definitions_only());
+    EXPECT_FALSE(c.driver.blob_to_memo());
+    EXPECT_EQ(c.driver.destination(), "");
+  }
+  QSettings ini(settings_file(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("tab_def").toString(), "1");
+  EXPECT_EQ(ini.value("blob2memo").toString(), "0");
+}
+
+TEST(Settings, TextsKeepTheirBytes) {
+  test_app();
+  forget_settings();
+  const std::string odd = std::string("/tmp/\xe9t\xe9 ") + "=;#[x]";
+  {
+    core c;
+    c.driver.set_destination(odd);
+  }
+  core c;
+  EXPECT_EQ(c.driver.destination(), odd);
+}
+
+// ---- run to run, through the program entry in separate processes
+
+std::string g_step;
+
+void drive_child(wizard_shell* shell) {
+  click(shell->button(QWizard::NextButton));
+  auto* service = shell->findChild<QLineEdit*>(control_name(1014));
+  auto* user = shell->findChild<QLineEdit*>(control_name(1012));
+  auto* password = shell->findChild<QLineEdit*>(control_name(1013));
+  if (!service || !user || !password || shell->currentId() != 1) {
+    ADD_FAILURE() << "not on the connection page";
+    return;
+  }
+  if (g_step == "type_and_cancel") {
+    for (QLineEdit* e : {service, user, password}) e->clear();
+    QTest::keyClicks(service, "SALES");
+    QTest::keyClicks(user, "scott");
+    QTest::keyClicks(password, "tiger-secret");
+    // Back keeps what was typed; the page shows it again.
+    click(shell->button(QWizard::BackButton));
+    click(shell->button(QWizard::NextButton));
+    EXPECT_EQ(service->text(), "SALES");
+    EXPECT_EQ(password->text(), "tiger-secret");
+  } else {
+    EXPECT_EQ(service->text(), "SALES");
+    EXPECT_EQ(user->text(), "scott");
+    EXPECT_EQ(password->text(), "");
+  }
+  // Cancel: the values of the pages left with Next or Back are saved.
+  modal_script script;
+  script.then(press_standard(QMessageBox::Yes));
+  click(shell->button(QWizard::CancelButton));
+  EXPECT_TRUE(script.wait_done());
+}
+
+TEST(SettingsChild, Run) {
+  g_step = child_step();
+  if (g_step.empty()) GTEST_SKIP() << "runs only as a child of SettingsAcrossRuns";
+  // Once the program's application object exists, watch for its wizard and
+  // drive it when it is on screen. (Events also run earlier, while the
+  // settings are being read, before there is a wizard.)
+  qAddPreRoutine([] {
+    auto* watch = new QTimer(QCoreApplication::instance());
+    QObject::connect(watch, &QTimer::timeout, [watch] {
+      wizard_shell* shell = wizard_shell::existing();
+      if (!shell || !shell->isVisible() || shell->currentId() != 0) return;
+      watch->stop();
+      drive_child(shell);
+    });
+    watch->start(20);
+  });
+  static char name[] = "tarnwell";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(tarnwell_main(1, argv), 0);  // Cancel
+}
+
+TEST(SettingsAcrossRuns, TypedValuesSurviveCancelAndStartTheNextRun) {
+  test_app();
+  forget_settings();
+  ASSERT_EQ(run_child("SettingsChild.Run", "type_and_cancel"), 0);
+  const std::string text = read_file(settings_file());
+  EXPECT_NE(text.find("SALES"), std::string::npos) << text;
+  EXPECT_EQ(text.find("tiger-secret"), std::string::npos) << text;
+  ASSERT_EQ(run_child("SettingsChild.Run", "check_loaded"), 0);
+}
+
+}  // namespace
