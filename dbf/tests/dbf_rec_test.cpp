@@ -359,6 +359,61 @@ TEST_F(dbf_table, deleted_records_are_flagged_with_a_star) {
   EXPECT_EQ(t.get_item()->operator[](0).to_string(), "r0");
 }
 
+TEST_F(dbf_table, c_fields_of_older_writers_keep_their_16_bit_length) {
+  // A C field of length 256 (descriptor bytes 0x00 0x01), then a C(2).
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  b.replace(4, 4, le32_bytes(1));
+  b.replace(8, 2, le16_bytes(32 * 2 + 33));
+  b.replace(10, 2, le16_bytes(1 + 256 + 2));
+  std::string wide(32, '\0'), tail(32, '\0');
+  wide.replace(0, 4, "WIDE");
+  wide[11] = 'C';
+  wide[17] = 1;
+  tail.replace(0, 4, "TAIL");
+  tail[11] = 'C';
+  tail[16] = 2;
+  b += wide + tail + "\x0d" + " " + std::string(255, 'w') + "!" + "ok";
+  const std::string path = dir.file("wide.dbf");
+  write_file(path, b);
+  dbf_recordset t(path, dbf_recordset::open_read);
+  ASSERT_EQ(t.schema().size(), 2u);
+  EXPECT_EQ(t.schema()[0].size, 256u);
+  udb_record* r = t.get_item();
+  EXPECT_EQ((*r)[0].to_string(), std::string(255, 'w') + "!");
+  EXPECT_EQ((*r)[1].to_string(), "ok");
+}
+
+TEST_F(dbf_table, memos_are_not_written_into_other_memo_formats) {
+  // A dBASE IV table: its memo file is read, but our dBASE III memo blocks
+  // would corrupt it, so a non-empty memo fails the record.
+  std::string b(32, '\0');
+  b[0] = static_cast<char>(0x8B);
+  b.replace(8, 2, le16_bytes(65));
+  b.replace(10, 2, le16_bytes(11));
+  std::string d(32, '\0');
+  d.replace(0, 4, "NOTE");
+  d[11] = 'M';
+  d[16] = 10;
+  b += d + "\x0d";
+  write_file(dir.file("iv.dbf"), b);
+  const std::string memo = std::string(20, '\0') + le16_bytes(512) + std::string(10, '\0');
+  write_file(dir.file("iv.dbt"), memo);
+  dbf_recordset t(dir.file("iv.dbf"), dbf_recordset::open_append);
+  udb_record r;
+  r.add("NOTE", 0, ole_variant("text"));
+  try {
+    t.append_record(r);
+    FAIL() << "no error";
+  } catch (const dbf_exception& e) {
+    EXPECT_EQ(e.message(), "Unsupported memo file format");
+  }
+  r[0].set_value(ole_variant(""));
+  t.append_record(r);
+  EXPECT_EQ(t.record_count(), 1u);
+  EXPECT_EQ(read_file(dir.file("iv.dbt")), memo);
+}
+
 struct recording_reporter : dbf_error_reporter {
   std::vector<std::string> reports;
   void report(const tk_exception& e, const std::string& table) override {
