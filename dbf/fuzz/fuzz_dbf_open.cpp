@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "dbf/dbf_rec.h"
@@ -20,6 +21,11 @@
 namespace {
 
 std::string g_dir;
+
+void remove_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+}
 
 void write_all(const std::string& path, const uint8_t* data, std::size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -34,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/fuzz_dbf_open-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   g_dir = pattern;
+  std::atexit(remove_dir);
   return 0;
 }
 
