@@ -96,13 +96,20 @@ typedef struct OCISnapshot OCISnapshot;
 #define OCI_ATTR_PREFETCH_MEMORY 13
 #define OCI_ATTR_NESTED_PREFETCH_MEMORY 14
 #define OCI_ATTR_CHAR_COUNT 15
+#define OCI_ATTR_FSPRECISION 16  // ub1: fractional seconds of a datetime or interval
+#define OCI_ATTR_LFPRECISION 17  // ub1: leading field of an interval
 #define OCI_ATTR_PARAM_COUNT 18
 #define OCI_ATTR_USERNAME 22
 #define OCI_ATTR_PASSWORD 23
 #define OCI_ATTR_STMT_TYPE 24
 #define OCI_ATTR_CHARSET_ID 31
 #define OCI_ATTR_CHARSET_FORM 32
+#define OCI_ATTR_SERVER_STATUS 143
 #define OCI_ATTR_ROWS_FETCHED 197
+
+// Server status (OCI_ATTR_SERVER_STATUS).
+#define OCI_SERVER_NOT_CONNECTED 0x0
+#define OCI_SERVER_NORMAL 0x1
 
 // Attributes of a select-list parameter (OCI_DTYPE_PARAM), with the width
 // each is returned in.

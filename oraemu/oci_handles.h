@@ -1,0 +1,205 @@
+// The stand-in's OCI handles and descriptors, and the process-wide state
+// behind them (configuration from the environment, round-trip counters,
+// fault injection).
+//
+// Handles are checked on every call by a magic word. A freed handle keeps
+// its memory for a while (a bounded quarantine) marked dead, so a call
+// with a freed handle is answered with OCI_INVALID_HANDLE instead of
+// touching released memory.
+#ifndef TARNWELL_ORAEMU_OCI_HANDLES_H
+#define TARNWELL_ORAEMU_OCI_HANDLES_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "oci/oci_api.h"
+#include "oraemu/emu_error.h"
+#include "oraemu/emu_session.h"
+
+namespace oraemu {
+
+constexpr uint32_t kLive = 0x554D454Fu;  // "OEMU"
+constexpr uint32_t kDead = 0xDEADBEEFu;
+
+struct handle_base {
+  uint32_t magic = kLive;
+  ub4 type = 0;
+  handle_base* prev = nullptr;  // registry of every handle, so none is lost
+  handle_base* next = nullptr;
+  std::unique_ptr<char[]> user_memory;  // xtramem_sz of the allocation
+  virtual ~handle_base() = default;
+  // Releases what the handle holds before it goes into quarantine.
+  virtual void release() {}
+};
+
+// A logged-on session as the handles see it.
+struct connection {
+  std::shared_ptr<session> sess;
+  bool broken = false;  // the "server" went away (ORA-03113 and kin)
+};
+
+// Registry and quarantine.
+void register_handle(handle_base* h);
+void destroy_handle(handle_base* h);
+
+template <typename T>
+T* live(const void* p, ub4 type) {
+  if (!p) return nullptr;
+  const handle_base* h = static_cast<const handle_base*>(static_cast<const T*>(p));
+  if (h->magic != kLive || h->type != type) return nullptr;
+  return const_cast<T*>(static_cast<const T*>(h));
+}
+
+// Process-wide settings read from the environment (ORAEMU_*), reloaded at
+// every OCIEnvInit.
+struct fault {
+  std::string kind;   // logon, execute, fetch, describe, lob
+  std::string match;  // statement text that must contain it (any case); empty: every call
+  uint64_t nth = 0;
+  int code = 0;
+  uint64_t seen = 0;
+};
+
+struct settings {
+  bool strict = false;
+  long latency_us = 0;
+  std::string stats_path;
+  std::vector<fault> faults;
+};
+settings& config();
+void reload_config();
+
+enum class trip { logon, execute, fetch, lob };
+// One call that crosses the network: counted, and slowed by ORAEMU_LATENCY_US.
+void round_trip(trip kind);
+void count_fetch_call();
+void count_rows(uint64_t n);
+// The ORA code of an injected failure for this call, or 0.
+int injected(const char* kind, std::string_view text);
+// Codes after which the connection is gone.
+bool breaks_connection(int code);
+void write_stats();
+void reset_stats();
+
+// Misuse of the interface: with ORAEMU_STRICT=1 it is printed and the
+// process aborts; otherwise the status is returned.
+sword misuse(const char* fn, const std::string& what, sword status);
+
+}  // namespace oraemu
+
+struct OCIEnv : oraemu::handle_base {
+  int code = 0;  // an error on the environment itself (OCIErrorGet with OCI_HTYPE_ENV)
+  std::string text;
+};
+
+struct OCIError : oraemu::handle_base {
+  bool has = false;
+  int code = 0;
+  std::string text;
+  void clear() { has = false; }
+  void set(const oraemu::ora_error& e) {
+    has = true;
+    code = e.code();
+    text = e.text();
+  }
+  void set(int c) {
+    has = true;
+    code = c;
+    text = oraemu::ora_text(c);
+  }
+};
+
+struct OCIServer : oraemu::handle_base {
+  bool attached = false;
+};
+
+struct OCISession : oraemu::handle_base {
+  std::string user, password;
+};
+
+struct OCISvcCtx : oraemu::handle_base {
+  std::shared_ptr<oraemu::connection> conn;
+  OCIServer* server = nullptr;
+  OCISession* usr = nullptr;
+  bool from_logon = false;
+  void release() override { conn.reset(); }
+};
+
+struct OCIDefine : oraemu::handle_base {
+  OCIStmt* stmt = nullptr;
+  ub4 pos = 0;
+  void* valuep = nullptr;
+  sb4 value_sz = 0;
+  ub2 dty = 0;
+  sb2* indp = nullptr;
+  ub2* rlenp = nullptr;
+  ub2* rcodep = nullptr;
+};
+
+struct OCIParam : oraemu::handle_base {
+  OCIStmt* stmt = nullptr;
+  ub4 pos = 0;
+};
+
+struct OCILobLocator : oraemu::handle_base {
+  bool valid = false;  // set by a fetch
+  oraemu::otype kind = oraemu::otype::clob;
+  std::string data;
+  bool streaming = false;  // a piecewise read is under way
+  size_t stream_pos = 0, stream_end = 0;
+  void release() override { std::string().swap(data); }
+};
+
+struct OCIDescribe : oraemu::handle_base {};
+struct OCISnapshot : oraemu::handle_base {};
+struct OCIBind : oraemu::handle_base {};
+
+namespace oraemu {
+
+// How one define turns a column into the caller's buffer.
+enum class conv : uint8_t {
+  none, text, text_chr, text_afc, integer, real, date7, binary, locator
+};
+
+struct define_plan {
+  OCIDefine* d = nullptr;
+  int column = 0;
+  conv how = conv::none;
+};
+
+}  // namespace oraemu
+
+struct OCIStmt : oraemu::handle_base {
+  std::string text;
+  bool prepared = false;
+  enum class state { prepared, executed, done } st = state::prepared;
+  std::shared_ptr<oraemu::connection> conn;
+  std::unique_ptr<oraemu::cursor> cur;
+  std::vector<OCIDefine*> defines;  // by position - 1
+  std::vector<OCIDefine*> orphans;  // replaced by a later define at the same position
+  std::vector<OCIParam*> params;
+  ub4 prefetch_rows = 1;
+  ub4 prefetch_memory = 0;
+  ub4 batch_left = 0;
+  ub4 row_count = 0;
+  ub4 rows_fetched = 0;
+  bool planned = false;
+  std::vector<oraemu::define_plan> plan;
+  std::string scratch;  // text of a converted value, reused row after row
+
+  void drop_cursor();
+  void release() override;
+};
+
+namespace oraemu {
+
+// Fetches up to nrows rows into the defines (oci_fetch.cpp).
+sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows);
+
+}  // namespace oraemu
+
+#endif
