@@ -566,7 +566,7 @@ void create_index_rows(session& s, const table_def& t, const std::string& name, 
   add_object(s, id, name, "INDEX", t.temporary, generated);
   stmt q(s,
          "INSERT INTO ora_indexes(obj_id, table_id, owner, sqlite_index, INDEX_NAME, INDEX_TYPE, TABLE_OWNER,"
-         " TABLE_NAME, TABLE_TYPE, UNIQUENESS, TABLESPACE_NAME, STATUS, GENERATED, TEMPORARY)"
+         " TABLE_NAME, TABLE_TYPE, UNIQUENESS, TABLESPACE_NAME, STATUS, \"GENERATED\", \"TEMPORARY\")"
          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?3, ?7, 'TABLE', ?8, ?9, 'VALID', ?10, ?11)");
   q.bind(1, id).bind(2, t.id).bind(3, t.owner).bind(4, sqlite_index.empty() ? nullptr : sqlite_index.c_str());
   q.bind(5, name).bind(6, index_type).bind(7, t.name).bind(8, unique ? "UNIQUE" : "NONUNIQUE");
@@ -651,8 +651,8 @@ void add_constraint(session& s, table_def& t, constraint& k, bool iot, int64_t& 
   const char* search = k.type == 'C' ? k.search.c_str() : nullptr;
   stmt q(s,
          "INSERT INTO ora_constraints(table_id, seq, OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME,"
-         " SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS, DEFERRABLE, DEFERRED, VALIDATED,"
-         " GENERATED, INDEX_OWNER, INDEX_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'ENABLED',"
+         " SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS, \"DEFERRABLE\", \"DEFERRED\", VALIDATED,"
+         " \"GENERATED\", INDEX_OWNER, INDEX_NAME) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'ENABLED',"
          " 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', ?11, ?12, ?13)");
   q.bind(1, t.id).bind(2, seq++).bind(3, t.owner).bind(4, k.name).bind(5, std::string(1, k.type)).bind(6, t.name);
   q.bind(7, search);
@@ -771,7 +771,7 @@ void create_table(session& s, cursor_t& c) {
   {
     stmt q(s,
            "INSERT INTO ora_tables(obj_id, owner, kind, storage_ddl, TABLE_NAME, TABLESPACE_NAME, STATUS, IOT_TYPE,"
-           " TEMPORARY, NESTED, DURATION, DROPPED) VALUES (?1, ?2, 'TABLE', ?3, ?4, ?5, 'VALID', ?6, ?7, 'NO', ?8, 'NO')");
+           " \"TEMPORARY\", NESTED, DURATION, DROPPED) VALUES (?1, ?2, 'TABLE', ?3, ?4, ?5, 'VALID', ?6, ?7, 'NO', ?8, 'NO')");
     q.bind(1, t.id).bind(2, t.owner).bind(3, t.storage_ddl).bind(4, name);
     q.bind(5, temporary || iot ? nullptr : "USERS").bind(6, iot ? "IOT" : nullptr).bind(7, temporary ? "Y" : "N");
     q.bind(8, duration.empty() ? nullptr : duration.c_str());
@@ -791,7 +791,7 @@ void create_table(session& s, cursor_t& c) {
     add_object(s, oid, oname, "TABLE", false, true);
     stmt q(s,
            "INSERT INTO ora_tables(obj_id, owner, kind, TABLE_NAME, TABLESPACE_NAME, IOT_NAME, STATUS, IOT_TYPE,"
-           " TEMPORARY, NESTED, DROPPED) VALUES (?1, ?2, 'OVERFLOW', ?3, 'USERS', ?4, 'VALID', 'IOT_OVERFLOW', 'N',"
+           " \"TEMPORARY\", NESTED, DROPPED) VALUES (?1, ?2, 'OVERFLOW', ?3, 'USERS', ?4, 'VALID', 'IOT_OVERFLOW', 'N',"
            " 'NO', 'NO')");
     q.bind(1, oid).bind(2, t.owner).bind(3, oname).bind(4, name);
     q.run();
@@ -919,7 +919,7 @@ void create_view(session& s, cursor_t& c) {
   t.kind = "VIEW";
   s.exec(("CREATE VIEW " + quote_ident(t.storage()) + " AS " + sql).c_str());
   add_object(s, id, name, "VIEW", false, false);
-  stmt q(s, "INSERT INTO ora_tables(obj_id, owner, kind, view_sql, TABLE_NAME, STATUS, TEMPORARY, NESTED, DROPPED)"
+  stmt q(s, "INSERT INTO ora_tables(obj_id, owner, kind, view_sql, TABLE_NAME, STATUS, \"TEMPORARY\", NESTED, DROPPED)"
             " VALUES (?1, ?2, 'VIEW', ?3, ?4, 'VALID', 'N', 'NO', 'NO')");
   q.bind(1, id).bind(2, t.owner).bind(3, sql).bind(4, name);
   q.run();

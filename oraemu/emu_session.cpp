@@ -53,12 +53,12 @@ std::string catalog_schema() {
   s += "CREATE TABLE ora_dual(DUMMY " + V(1) + ");";
   s += "INSERT INTO ora_dual VALUES('X');";
   s += "CREATE TABLE ora_objects(obj_id INTEGER PRIMARY KEY, OWNER " + V(128, false) + ", OBJECT_NAME " +
-       V(128, false) + ", OBJECT_ID " + N(false) + ", OBJECT_TYPE " + V(23) + ", STATUS " + V(7) + ", TEMPORARY " +
-       V(1) + ", GENERATED " + V(1) + ");";
+       V(128, false) + ", OBJECT_ID " + N(false) + ", OBJECT_TYPE " + V(23) + ", STATUS " + V(7) + ", \"TEMPORARY\" " +
+       V(1) + ", \"GENERATED\" " + V(1) + ");";
   s += "CREATE TABLE ora_tables(obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, kind TEXT NOT NULL, storage_ddl TEXT,"
        " view_sql TEXT, TABLE_NAME " + V(128, false) + ", TABLESPACE_NAME " + V(30) + ", CLUSTER_NAME " + V(128) +
        ", IOT_NAME " + V(128) + ", STATUS " + V(8) + ", NUM_ROWS " + N() + ", IOT_TYPE " + V(12) +
-       ", TEMPORARY " + V(1) + ", NESTED " + V(3) + ", DURATION " + V(15) + ", DROPPED " + V(3) + ");";
+       ", \"TEMPORARY\" " + V(1) + ", NESTED " + V(3) + ", DURATION " + V(15) + ", DROPPED " + V(3) + ");";
   s += "CREATE TABLE ora_columns(obj_id INTEGER NOT NULL, owner TEXT NOT NULL, seq INTEGER NOT NULL, hidden INTEGER "
        "NOT NULL, decl TEXT NOT NULL, TABLE_NAME " + V(128, false) + ", COLUMN_NAME " + V(128, false) +
        ", DATA_TYPE " + V(128) + ", DATA_TYPE_MOD " + V(3) + ", DATA_TYPE_OWNER " + V(128) + ", DATA_LENGTH " +
@@ -68,14 +68,14 @@ std::string catalog_schema() {
   s += "CREATE TABLE ora_constraints(table_id INTEGER NOT NULL, seq INTEGER NOT NULL, OWNER " + V(128, false) +
        ", CONSTRAINT_NAME " + V(128, false) + ", CONSTRAINT_TYPE " + V(1) + ", TABLE_NAME " + V(128, false) +
        ", SEARCH_CONDITION " + L() + ", R_OWNER " + V(128) + ", R_CONSTRAINT_NAME " + V(128) + ", DELETE_RULE " +
-       V(9) + ", STATUS " + V(8) + ", DEFERRABLE " + V(14) + ", DEFERRED " + V(9) + ", VALIDATED " + V(13) +
-       ", GENERATED " + V(14) + ", INDEX_OWNER " + V(128) + ", INDEX_NAME " + V(128) + ");";
+       V(9) + ", STATUS " + V(8) + ", \"DEFERRABLE\" " + V(14) + ", \"DEFERRED\" " + V(9) + ", VALIDATED " + V(13) +
+       ", \"GENERATED\" " + V(14) + ", INDEX_OWNER " + V(128) + ", INDEX_NAME " + V(128) + ");";
   s += "CREATE TABLE ora_cons_columns(table_id INTEGER NOT NULL, OWNER " + V(128, false) + ", CONSTRAINT_NAME " +
        V(128, false) + ", TABLE_NAME " + V(128, false) + ", COLUMN_NAME " + V(4000) + ", POSITION " + N() + ");";
   s += "CREATE TABLE ora_indexes(obj_id INTEGER PRIMARY KEY, table_id INTEGER NOT NULL, owner TEXT NOT NULL,"
        " sqlite_index TEXT, INDEX_NAME " + V(128, false) + ", INDEX_TYPE " + V(27) + ", TABLE_OWNER " +
        V(128, false) + ", TABLE_NAME " + V(128, false) + ", TABLE_TYPE " + V(11) + ", UNIQUENESS " + V(9) +
-       ", TABLESPACE_NAME " + V(30) + ", STATUS " + V(8) + ", GENERATED " + V(1) + ", TEMPORARY " + V(1) + ");";
+       ", TABLESPACE_NAME " + V(30) + ", STATUS " + V(8) + ", \"GENERATED\" " + V(1) + ", \"TEMPORARY\" " + V(1) + ");";
   s += "CREATE TABLE ora_ind_columns(index_id INTEGER NOT NULL, table_id INTEGER NOT NULL, owner TEXT NOT NULL,"
        " INDEX_NAME " + V(128, false) + ", TABLE_NAME " + V(128, false) + ", COLUMN_NAME " + V(4000) +
        ", COLUMN_POSITION " + N(false) + ", COLUMN_LENGTH " + N(false) + ", CHAR_LENGTH " + N() + ", DESCEND " +
@@ -321,23 +321,23 @@ void session::install_views() {
   s += "CREATE TEMP VIEW DUAL AS SELECT DUMMY FROM main.ora_dual;";
   s += "CREATE TEMP VIEW \"V$VERSION\" AS SELECT BANNER FROM main.ora_banner;";
   s += "CREATE TEMP VIEW USER_TABLES AS SELECT TABLE_NAME, TABLESPACE_NAME, CLUSTER_NAME, IOT_NAME, STATUS,"
-       " NUM_ROWS, IOT_TYPE, TEMPORARY, NESTED, DURATION, DROPPED FROM main.ora_tables WHERE owner = " + o +
+       " NUM_ROWS, IOT_TYPE, \"TEMPORARY\", NESTED, DURATION, DROPPED FROM main.ora_tables WHERE owner = " + o +
        " AND kind <> 'VIEW' ORDER BY obj_id;";
   s += "CREATE TEMP VIEW USER_TAB_COLUMNS AS SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_TYPE_MOD,"
        " DATA_TYPE_OWNER, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID, DEFAULT_LENGTH,"
        " DATA_DEFAULT, CHAR_LENGTH, CHAR_USED FROM main.ora_columns WHERE owner = " + o + " AND hidden = 0;";
   s += "CREATE TEMP VIEW USER_CONSTRAINTS AS SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME,"
-       " SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS, DEFERRABLE, DEFERRED, VALIDATED,"
-       " GENERATED, INDEX_OWNER, INDEX_NAME FROM main.ora_constraints WHERE OWNER = " + o + ";";
+       " SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS, \"DEFERRABLE\", \"DEFERRED\", VALIDATED,"
+       " \"GENERATED\", INDEX_OWNER, INDEX_NAME FROM main.ora_constraints WHERE OWNER = " + o + ";";
   s += "CREATE TEMP VIEW USER_CONS_COLUMNS AS SELECT OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION"
        " FROM main.ora_cons_columns WHERE OWNER = " + o + ";";
   s += "CREATE TEMP VIEW USER_INDEXES AS SELECT INDEX_NAME, INDEX_TYPE, TABLE_OWNER, TABLE_NAME, TABLE_TYPE,"
-       " UNIQUENESS, TABLESPACE_NAME, STATUS, GENERATED, TEMPORARY FROM main.ora_indexes WHERE owner = " + o + ";";
+       " UNIQUENESS, TABLESPACE_NAME, STATUS, \"GENERATED\", \"TEMPORARY\" FROM main.ora_indexes WHERE owner = " + o + ";";
   s += "CREATE TEMP VIEW USER_IND_COLUMNS AS SELECT INDEX_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION,"
        " COLUMN_LENGTH, CHAR_LENGTH, DESCEND FROM main.ora_ind_columns WHERE owner = " + o + ";";
   s += "CREATE TEMP VIEW USER_IND_EXPRESSIONS AS SELECT INDEX_NAME, TABLE_NAME, COLUMN_EXPRESSION,"
        " COLUMN_POSITION FROM main.ora_ind_expressions WHERE owner = " + o + ";";
-  s += "CREATE TEMP VIEW USER_OBJECTS AS SELECT OBJECT_NAME, OBJECT_ID, OBJECT_TYPE, STATUS, TEMPORARY, GENERATED"
+  s += "CREATE TEMP VIEW USER_OBJECTS AS SELECT OBJECT_NAME, OBJECT_ID, OBJECT_TYPE, STATUS, \"TEMPORARY\", \"GENERATED\""
        " FROM main.ora_objects WHERE OWNER = " + o + ";";
   exec_on(db_, s);
 }
@@ -381,7 +381,7 @@ void session::ensure_temp_storage(const table_def& t) {
 std::optional<table_def> session::load_table(std::string_view name) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db_,
-                     "SELECT obj_id, kind, TEMPORARY, storage_ddl FROM ora_tables WHERE owner = ?1 AND TABLE_NAME = ?2",
+                     "SELECT obj_id, kind, \"TEMPORARY\", storage_ddl FROM ora_tables WHERE owner = ?1 AND TABLE_NAME = ?2",
                      -1, &st, nullptr);
   sqlite3_bind_text(st, 1, user_.data(), static_cast<int>(user_.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
