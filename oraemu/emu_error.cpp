@@ -54,6 +54,7 @@ const message kMessages[] = {
     {1012, "not logged on"},
     {1017, "invalid username/password; logon denied"},
     {1400, "cannot insert NULL"},
+    {1403, "no data found"},
     {1405, "fetched column value is NULL"},
     {1406, "fetched column value was truncated"},
     {1408, "such column list already indexed"},

@@ -332,7 +332,10 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
 
 sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows) {
   st->rows_fetched = 0;
-  if (st->st == OCIStmt::state::done) return OCI_NO_DATA;
+  if (st->st == OCIStmt::state::done) {
+    err->set(1403);
+    return OCI_NO_DATA;
+  }
   if (!st->planned) make_plan(st);
   const ub4 batch = st->cur->has_long_or_lob() || st->prefetch_rows == 0 ? 1 : st->prefetch_rows;
   ub4 got = 0;
@@ -365,6 +368,7 @@ sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows) {
   }
   if (got < nrows) {
     write_stats();
+    err->set(1403);
     return OCI_NO_DATA;
   }
   if (cut) {
