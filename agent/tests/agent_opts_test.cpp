@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tests/agt_run.h"
+#include "engine/tests/run_prog.h"
 
 namespace {
 

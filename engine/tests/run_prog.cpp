@@ -1,4 +1,4 @@
-#include "agent/tests/agt_run.h"
+#include "engine/tests/run_prog.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,0 +1,46 @@
+#include "engine/tests/stand_in.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/dbf_db.h"
+#include "engine/tests/run_prog.h"
+
+int oraemu_tool(const std::vector<std::string>& args) {
+  const run_result r = run_program(required_env("ORAEMU_TOOL"), args);
+  if (r.status != 0) ADD_FAILURE() << "oraemu failed: " << r.err << r.out;
+  return r.status;
+}
+
+void make_service(const std::string& service, const std::string& user, const std::string& password,
+                  const std::string& sql) {
+  const std::string home = required_env("ORAEMU_HOME");
+  const std::string script = home + "/" + service + "-" + user + ".sql";
+  std::ofstream(script, std::ios::binary) << sql;
+  oraemu_tool({"setup", service, user, password, script});
+}
+
+dbf_rows read_dbf(const std::string& folder, const std::string& table) {
+  dbf_rows out;
+  dbf_database db(folder, dbf_database::flag_read_only);
+  std::unique_ptr<udb_table> t = db.get_table(table, 1);
+  for (std::size_t i = 0; i < t->schema().size(); ++i) out.fields.push_back(t->schema()[i].name);
+  for (t->first(); !t->is_eof(); t->next()) {
+    const udb_record* r = t->get_item();
+    std::vector<std::string> row;
+    for (std::size_t i = 0; i < r->size(); ++i) row.push_back((*r)[i].to_string());
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<std::string> dbf_files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".dbf") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
