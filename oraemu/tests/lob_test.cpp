@@ -1,0 +1,189 @@
+// LOB locators and OCILobRead: streaming in pieces with OCI_NEED_DATA, as
+// the program reads a CLOB or BLOB, and explicit offset/amount reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "oraemu/tests/oci_harness.h"
+
+namespace oraemu_test {
+namespace {
+
+// The value RPAD(first, n, pad) gives.
+std::string rpad(const std::string& first, size_t n, const std::string& pad) {
+  std::string s = first;
+  while (s.size() < n) s += pad;
+  s.resize(n);
+  return s;
+}
+
+std::string unhex(const std::string& h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+class Lobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.make("ORCL", "scott", "tiger", R"(
+CREATE TABLE lobs (id NUMBER, c CLOB, b BLOB, n NCLOB);
+INSERT INTO lobs VALUES (1, RPAD('x', 70000, 'abcdefg'), HEXTORAW(RPAD('0', 204800, '0123456789ABCDEF')), 'national');
+INSERT INTO lobs VALUES (2, EMPTY_CLOB(), EMPTY_BLOB(), NULL);
+)");
+    ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS) << s.error_text();
+  }
+
+  // Selects one LOB column of row `id` into a fresh locator.
+  void select(const char* col, int id, ub2 dty) {
+    st = std::make_unique<stmt_handle>(s);
+    ASSERT_EQ(st->prepare(std::string("SELECT ") + col + " FROM lobs WHERE id = " + std::to_string(id)), OCI_SUCCESS);
+    ASSERT_EQ(oci().DescriptorAlloc(s.env, reinterpret_cast<void**>(&loc), OCI_DTYPE_LOB, 0, nullptr), OCI_SUCCESS);
+    OCIDefine* d = nullptr;
+    // The program passes -1 (all bits set) as the value size of a locator.
+    ASSERT_EQ(oci().DefineByPos(st->h, &d, s.err, 1, &loc, -1, dty, &ind, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS);
+    ASSERT_EQ(oci().StmtExecute(s.svc, st->h, s.err, 1, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS)
+        << s.error_text();
+  }
+
+  void TearDown() override {
+    if (loc) oci().DescriptorFree(loc, OCI_DTYPE_LOB);
+    st.reset();
+  }
+
+  struct piece {
+    sword status;
+    ub4 amount;
+  };
+
+  // Reads the way the program does: 32,768 units per call into a 65,536-byte
+  // buffer, *amtp 0 on input, offset advanced by each amount, until 0.
+  std::string read_all(std::vector<piece>& pieces) {
+    std::string out;
+    std::vector<char> buf(65536);
+    ub4 offset = 1;
+    while (true) {
+      ub4 amount = 0;
+      sword rc = oci().LobRead(s.svc, s.err, loc, &amount, offset, buf.data(), 32768, nullptr, nullptr, 0,
+                               SQLCS_IMPLICIT);
+      pieces.push_back({rc, amount});
+      if (rc != OCI_SUCCESS && rc != OCI_NEED_DATA) break;
+      if (amount == 0) break;
+      out.append(buf.data(), amount);
+      offset += amount;
+    }
+    return out;
+  }
+
+  service_home home;
+  oci_session s;
+  std::unique_ptr<stmt_handle> st;
+  OCILobLocator* loc = nullptr;
+  sb2 ind = 9;
+};
+
+TEST_F(Lobs, ClobOf70000CharactersStreamsInPieces) {
+  select("c", 1, SQLT_CLOB);
+  EXPECT_EQ(ind, 0);
+  ub1 form = 0;
+  ASSERT_EQ(oci().LobCharSetForm(s.env, s.err, loc, &form), OCI_SUCCESS);
+  EXPECT_EQ(form, SQLCS_IMPLICIT);
+  std::vector<piece> pieces;
+  std::string text = read_all(pieces);
+  EXPECT_EQ(text, rpad("x", 70000, "abcdefg"));
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0].status, OCI_NEED_DATA);
+  EXPECT_EQ(pieces[0].amount, 32768u);
+  EXPECT_EQ(pieces[1].status, OCI_NEED_DATA);
+  EXPECT_EQ(pieces[1].amount, 32768u);
+  EXPECT_EQ(pieces[2].status, OCI_SUCCESS);
+  EXPECT_EQ(pieces[2].amount, 70000u - 65536u);
+  EXPECT_EQ(pieces[3].status, OCI_SUCCESS);  // past the end: nothing, no error
+  EXPECT_EQ(pieces[3].amount, 0u);
+  s.logoff();
+  EXPECT_EQ(home.stat("lob_read"), 4);  // each piece is a round trip
+}
+
+TEST_F(Lobs, BlobOf100KilobytesStreamsInPieces) {
+  select("b", 1, SQLT_BLOB);
+  std::vector<piece> pieces;
+  std::string bytes = read_all(pieces);
+  EXPECT_EQ(bytes, unhex(rpad("0", 204800, "0123456789ABCDEF")));
+  ASSERT_EQ(pieces.size(), 5u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pieces[i].status, OCI_NEED_DATA);
+  EXPECT_EQ(pieces[3].status, OCI_SUCCESS);
+  EXPECT_EQ(pieces[3].amount, 102400u - 3 * 32768u);
+  EXPECT_EQ(pieces[4].amount, 0u);
+}
+
+TEST_F(Lobs, ExplicitOffsetsAndAmounts) {
+  select("c", 1, SQLT_CLOB);
+  std::string all = rpad("x", 70000, "abcdefg");
+  struct read {
+    ub4 offset, amount, bufl;
+    sword status;
+    ub4 got;
+  };
+  const read kReads[] = {
+      {1, 10, 100, OCI_SUCCESS, 10},
+      {69995, 100, 100, OCI_SUCCESS, 6},  // the amount stops at the end
+      {70001, 5, 100, OCI_SUCCESS, 0},
+      {500, 50, 20, OCI_NEED_DATA, 20},   // larger than the buffer: piecewise
+  };
+  std::vector<char> buf(100);
+  for (const read& r : kReads) {
+    SCOPED_TRACE(r.offset);
+    ub4 amount = r.amount;
+    EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, r.offset, buf.data(), r.bufl, nullptr, nullptr, 0, 1),
+              r.status);
+    EXPECT_EQ(amount, r.got);
+    EXPECT_EQ(std::string(buf.data(), amount), all.substr(r.offset - 1, amount));
+  }
+  // The piecewise read goes on whatever offset the next calls give.
+  ub4 amount = 0;
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 1, buf.data(), 20, nullptr, nullptr, 0, 1), OCI_NEED_DATA);
+  EXPECT_EQ(std::string(buf.data(), amount), all.substr(519, 20));
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 1, buf.data(), 20, nullptr, nullptr, 0, 1), OCI_SUCCESS);
+  EXPECT_EQ(std::string(buf.data(), amount), all.substr(539, 10));
+  amount = 1;
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 0, buf.data(), 20, nullptr, nullptr, 0, 1), OCI_ERROR);
+  EXPECT_EQ(s.error_code(), 24801);
+}
+
+TEST_F(Lobs, NationalEmptyAndNullLobs) {
+  select("n", 1, SQLT_CLOB);
+  ub1 form = 0;
+  ASSERT_EQ(oci().LobCharSetForm(s.env, s.err, loc, &form), OCI_SUCCESS);
+  EXPECT_EQ(form, SQLCS_NCHAR);
+  TearDown();
+  loc = nullptr;
+
+  select("c", 2, SQLT_CLOB);
+  EXPECT_EQ(ind, 0);  // empty is not NULL
+  std::vector<piece> pieces;
+  EXPECT_EQ(read_all(pieces), "");
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].status, OCI_SUCCESS);
+  TearDown();
+  loc = nullptr;
+
+  select("n", 2, SQLT_CLOB);
+  EXPECT_EQ(ind, -1);
+  ub4 amount = 0;
+  char buf[16];
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 1, buf, sizeof buf, nullptr, nullptr, 0, 1), OCI_ERROR);
+  EXPECT_EQ(s.error_text(), "ORA-22275: invalid LOB locator specified\n");
+}
+
+TEST_F(Lobs, LocatorTypeMustMatchTheColumn) {
+  st = std::make_unique<stmt_handle>(s);
+  st->prepare("SELECT b FROM lobs WHERE id = 1");
+  ASSERT_EQ(oci().DescriptorAlloc(s.env, reinterpret_cast<void**>(&loc), OCI_DTYPE_LOB, 0, nullptr), OCI_SUCCESS);
+  OCIDefine* d = nullptr;
+  oci().DefineByPos(st->h, &d, s.err, 1, &loc, -1, SQLT_CLOB, &ind, nullptr, nullptr, OCI_DEFAULT);
+  EXPECT_EQ(oci().StmtExecute(s.svc, st->h, s.err, 1, 0, nullptr, nullptr, OCI_DEFAULT), OCI_ERROR);
+  EXPECT_EQ(s.error_text(), "ORA-00932: inconsistent datatypes: expected CLOB got BLOB\n");
+}
+
+}  // namespace
+}  // namespace oraemu_test
