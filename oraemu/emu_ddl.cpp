@@ -509,7 +509,7 @@ std::string storage_ddl(const table_def& t) {
   bool first = true;
   for (const column_def& c : t.cols) {
     if (c.hidden) continue;
-    ddl += (first ? "" : ", ") + quote_ident(c.name) + " " + encode_decl(c.type) + (c.type.nullable ? "" : " NOT NULL");
+    ddl += (first ? "" : ", ") + sql_ident(c.name) + " " + encode_decl(c.type) + (c.type.nullable ? "" : " NOT NULL");
     first = false;
   }
   return ddl + ")";
@@ -555,7 +555,7 @@ void create_index_rows(session& s, const table_def& t, const std::string& name, 
   if (unique && plain && !t.temporary) {
     sqlite_index = "i" + std::to_string(id);
     std::string ddl = "CREATE UNIQUE INDEX " + quote_ident(sqlite_index) + " ON " + quote_ident(t.storage()) + " (";
-    for (size_t k = 0; k < items.size(); ++k) ddl += (k ? ", " : "") + quote_ident(items[k].column);
+    for (size_t k = 0; k < items.size(); ++k) ddl += (k ? ", " : "") + sql_ident(items[k].column);
     ddl += ")";
     if (sqlite3_exec(s.db(), ddl.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       std::string msg = sqlite3_errmsg(s.db());
@@ -851,7 +851,7 @@ void create_index(session& s, cursor_t& c, bool unique) {
       // Check the expression against the table before recording it.
       std::string text(c.src.substr(c.t[from].begin, c.t[to - 1].end - c.t[from].begin));
       std::string sql = "SELECT " + translate_expression(s, text) + " FROM " + quote_ident(t.storage()) + " AS " +
-                        quote_ident(t.name);
+                        sql_ident(t.name);
       s.ensure_temp_storage(t);
       sqlite3_stmt* probe = nullptr;
       if (sqlite3_prepare_v2(s.db(), sql.c_str(), -1, &probe, nullptr) != SQLITE_OK) s.raise_sqlite(0);
@@ -1033,10 +1033,10 @@ void rebuild_storage(session& s, const table_def& old_t) {
     if (c.hidden) continue;
     bool existed = old_t.find(c.name) != nullptr;
     if (!existed && c.default_text.empty()) continue;
-    cols += (cols.empty() ? "" : ", ") + quote_ident(c.name);
+    cols += (cols.empty() ? "" : ", ") + sql_ident(c.name);
     values += values.empty() ? "" : ", ";
     if (existed) {
-      values += quote_ident(c.name);
+      values += sql_ident(c.name);
     } else {
       values += "ora_put(" + translate_expression(s, c.default_text) + ", " + sql_text(encode_decl(c.type)) + ", " +
                 sql_text(quote_ident(t.owner) + "." + quote_ident(t.name) + "." + quote_ident(c.name)) + ")";
@@ -1057,7 +1057,7 @@ void rebuild_storage(session& s, const table_def& old_t) {
     stmt ic(s, "SELECT COLUMN_NAME FROM ora_ind_columns WHERE index_id = ?1 ORDER BY COLUMN_POSITION");
     ic.bind(1, q.integer(0));
     std::string list;
-    while (ic.row()) list += (list.empty() ? "" : ", ") + quote_ident(ic.text(0));
+    while (ic.row()) list += (list.empty() ? "" : ", ") + sql_ident(ic.text(0));
     s.exec(("CREATE UNIQUE INDEX " + quote_ident(q.text(1)) + " ON " + quote_ident(t.storage()) + " (" + list + ")").c_str());
   }
 }
@@ -1085,7 +1085,7 @@ void alter_table(session& s, cursor_t& c) {
           const column_def* cd = t.find(col);
           if (!cd) raise_invalid_identifier(quote_ident(col));
           if (!t.temporary) {
-            stmt n(s, ("SELECT 1 FROM " + quote_ident(t.storage()) + " WHERE " + quote_ident(col) + " IS NULL").c_str());
+            stmt n(s, ("SELECT 1 FROM " + quote_ident(t.storage()) + " WHERE " + sql_ident(col) + " IS NULL").c_str());
             if (n.row()) raise(1449, "column contains NULL values; cannot alter to NOT NULL");
           }
         }

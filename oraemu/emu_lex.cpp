@@ -192,6 +192,36 @@ std::vector<token> lex(std::string_view s) {
   }
 }
 
+std::string sql_ident(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 8);
+  out += '"';
+  for (char c : name) {
+    if ((c >= 'a' && c <= 'z') || c == '^') out += '^';
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
+
+std::string decode_ident(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '^' && i + 1 < s.size()) {
+      char c = s[++i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      out += c;
+    } else {
+      char c = s[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool is_reserved(std::string_view w) {
   static const char* const kWords[] = {
       "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR", "CHECK",

@@ -36,6 +36,14 @@ std::vector<token> lex(std::string_view sql);
 std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
 
+// Names as SQLite sees them. SQLite matches names without regard to case
+// and Oracle matches them exactly, so every lower-case letter is written
+// with a '^' before it (and '^' itself as "^^"): upper-case names stay as
+// they are, and names that differ only in case stay apart. The result is
+// quoted. decode_ident turns a name SQLite reports back into Oracle's.
+std::string sql_ident(std::string_view oracle_name);
+std::string decode_ident(std::string_view sqlite_name);
+
 // Words Oracle reserves: they cannot name a table or column unquoted.
 bool is_reserved(std::string_view upper_word);
 

@@ -106,6 +106,10 @@ sqlite3* open_file(const std::string& path, int flags) {
   }
   sqlite3_busy_timeout(db, 10000);
   sqlite3_extended_result_codes(db, 0);
+  // A double-quoted name that matches no column must stay an error, never
+  // turn into a string literal.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   return db;
 }
 
@@ -446,7 +450,7 @@ std::string quoted_path(std::string_view dotted) {
     size_t dot = dotted.find('.', start);
     std::string_view part = dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (!out.empty()) out += '.';
-    out += quote_ident(part);
+    out += quote_ident(decode_ident(part));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -477,7 +481,7 @@ void session::raise_sqlite(int) {
     int64_t id;
     if (describe_storage_column(*this, msg.substr(28), owner, table, column, id))
       raise(1400, "cannot insert NULL into (" + quote_ident(owner) + "." + quote_ident(table) + "." +
-                      quote_ident(column) + ")");
+                      quote_ident(decode_ident(column)) + ")");
     raise(1400);
   }
   if (starts("UNIQUE constraint failed: ")) {

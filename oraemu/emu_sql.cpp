@@ -148,7 +148,7 @@ class translator {
       if (!word("BY")) raise(924, "missing BY keyword");
       ++i_;
       emit("ORDER BY");
-      expr([](const token& k) { return is_clause_word(k) && !k.word("ORDER"); });
+      required_expr([](const token& k) { return is_clause_word(k) && !k.word("ORDER"); });
     }
     if (word("FETCH")) {
       // FETCH FIRST n ROWS ONLY
@@ -180,7 +180,7 @@ class translator {
       if (!cur().is_name()) raise(904, "invalid identifier");
       std::string name = cur().text;
       ++i_;
-      emit(quote_ident(name));
+      emit(sql_ident(name));
       ctes_.push_back(name);
       if (op("(")) {
         emit("(");
@@ -189,7 +189,7 @@ class translator {
           if (op(",")) {
             emit(",");
           } else if (cur().is_name()) {
-            emit(quote_ident(cur().text));
+            emit(sql_ident(cur().text));
           } else {
             raise(904, "invalid identifier");
           }
@@ -237,7 +237,7 @@ class translator {
     if (word("WHERE")) {
       ++i_;
       emit("WHERE");
-      expr(is_clause_word);
+      required_expr(is_clause_word);
     }
     if (word("CONNECT") || word("START")) raise(3001);
     if (word("GROUP")) {
@@ -245,12 +245,12 @@ class translator {
       if (!word("BY")) raise(924, "missing BY keyword");
       ++i_;
       emit("GROUP BY");
-      expr(is_clause_word);
+      required_expr(is_clause_word);
     }
     if (word("HAVING")) {
       ++i_;
       emit("HAVING");
-      expr(is_clause_word);
+      required_expr(is_clause_word);
     }
   }
 
@@ -287,7 +287,7 @@ class translator {
         }
         if (start == end) raise(936);
         if (alias.empty()) alias = heading(start, end);
-        emit("AS " + quote_ident(alias));
+        emit("AS " + sql_ident(alias));
         if (top) hints.emplace_back(alias, hint(start, end));
       }
       if (!op(",")) break;
@@ -376,7 +376,7 @@ class translator {
     return expression_type();
   }
 
-  std::string qualifier(const std::string& name) { return quote_ident(name); }
+  std::string qualifier(const std::string& name) { return sql_ident(name); }
 
   void from_list() {
     table_ref();
@@ -415,7 +415,7 @@ class translator {
       if (word("ON")) {
         ++i_;
         emit("ON");
-        expr([](const token& k) { return k.op_is(",") || is_clause_word(k); });
+        required_expr([](const token& k) { return k.op_is(",") || is_clause_word(k); });
       } else if (word("USING")) {
         ++i_;
         emit("USING");
@@ -423,7 +423,7 @@ class translator {
         emit("(");
         while (!op(")")) {
           if (op(",")) emit(",");
-          else if (cur().is_name()) emit(quote_ident(cur().text));
+          else if (cur().is_name()) emit(sql_ident(cur().text));
           else raise(904, "invalid identifier");
           ++i_;
           if (at_end()) raise(907);
@@ -459,11 +459,11 @@ class translator {
       } else if (word("AS") && at(i_ + 1).is_name()) {
         raise(933);  // Oracle takes no AS before a table alias
       }
-      emit("AS " + quote_ident(alias));
+      emit("AS " + sql_ident(alias));
       return;
     }
     if (cur().kind == tok::qident || (cur().kind == tok::ident && !is_clause_word(cur()))) {
-      emit("AS " + quote_ident(cur().text));
+      emit("AS " + sql_ident(cur().text));
       ++i_;
     }
   }
@@ -473,7 +473,7 @@ class translator {
   std::string resolve(const std::string& schema, const std::string& name) {
     if (schema.empty())
       for (const std::string& c : ctes_)
-        if (c == name) return quote_ident(name);
+        if (c == name) return sql_ident(name);
     if (schema.empty() || schema == s_.user()) {
       std::optional<table_def> t = s_.load_table(name);
       if (t) {
@@ -483,11 +483,18 @@ class translator {
       }
     }
     if ((schema.empty() || schema == "SYS" || schema == "PUBLIC") && is_dictionary_view(name)) {
-      return quote_ident(name);
+      return sql_ident(name);
     }
     raise(942);
   }
 
+
+  // An expression that must not be empty (ORA-00936).
+  void required_expr(const std::function<bool(const token&)>& stop) {
+    size_t before = i_;
+    expr(stop);
+    if (i_ == before) raise(936);
+  }
 
   // Copies an expression up to a token at depth 0 that `stop` accepts, or
   // an unmatched ')', or the end.
@@ -548,7 +555,7 @@ class translator {
         return;
       }
       case tok::qident:
-        emit(quote_ident(k.text));
+        emit(sql_ident(k.text));
         ++i_;
         return;
       case tok::ident: break;
@@ -557,11 +564,11 @@ class translator {
     const std::string& w = k.text;
     // Qualified column (a.b, a.b.c): each part is a name, never a keyword.
     if (at(i_ + 1).op_is(".") && (at(i_ + 2).is_name() || at(i_ + 2).op_is("*"))) {
-      emit(quote_ident(w));
+      emit(sql_ident(w));
       ++i_;
       while (op(".") && (at(i_ + 1).is_name() || at(i_ + 1).op_is("*"))) {
         out += ".";
-        out += at(i_ + 1).op_is("*") ? std::string("*") : quote_ident(at(i_ + 1).text);
+        out += at(i_ + 1).op_is("*") ? std::string("*") : sql_ident(at(i_ + 1).text);
         i_ += 2;
       }
       return;
@@ -615,7 +622,7 @@ class translator {
       ++i_;
       return;
     }
-    emit(quote_ident(w));
+    emit(sql_ident(w));
     ++i_;
   }
 
@@ -777,7 +784,7 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
     for (int k = 0; k < n; ++k) {
       column_desc d;
       const char* name = sqlite3_column_name(c->st_, k);
-      d.name = name ? name : "";
+      d.name = name ? decode_ident(name) : "";
       const char* decl = sqlite3_column_decltype(c->st_, k);
       if (!decl || !decode_decl(decl, d.type)) {
         d.type = decl ? number_type() : expression_type();
@@ -830,11 +837,11 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
       bool listed = false;
       for (const column_def* l : cols) listed |= l == &cd;
       if (listed) continue;
-      extra_cols += ", " + quote_ident(cd.name);
+      extra_cols += ", " + sql_ident(cd.name);
       extra_vals += ", " + put_call(translate_default(*this, cd), td, cd);
     }
     std::string head = "INSERT INTO " + quote_ident(td.storage()) + " (";
-    for (size_t k = 0; k < cols.size(); ++k) head += (k ? ", " : "") + quote_ident(cols[k]->name);
+    for (size_t k = 0; k < cols.size(); ++k) head += (k ? ", " : "") + sql_ident(cols[k]->name);
     head += extra_cols + ") VALUES (";
     c->kind_ = cursor::kind::dml;
 
@@ -936,7 +943,7 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
     ++i;
     translator tu(*this, t, sql);
     tu.set_pos(i);
-    std::string body = "UPDATE " + quote_ident(td.storage()) + " AS " + quote_ident(alias) + " SET ";
+    std::string body = "UPDATE " + quote_ident(td.storage()) + " AS " + sql_ident(alias) + " SET ";
     for (bool first_set = true;; first_set = false) {
       if (tu.cur().op_is("(")) raise(3001);
       std::string col = tu.cur().text;
@@ -952,7 +959,7 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
       tu.set_pos(tu.pos() + 1);
       tu.out.clear();
       tu.expr([](const token& x) { return x.op_is(",") || x.word("WHERE") || x.word("RETURNING"); });
-      body += (first_set ? "" : ", ") + quote_ident(cd->name) + " = " + put_call(tu.out, td, *cd);
+      body += (first_set ? "" : ", ") + sql_ident(cd->name) + " = " + put_call(tu.out, td, *cd);
       if (!tu.cur().op_is(",")) break;
       tu.set_pos(tu.pos() + 1);
     }
@@ -975,7 +982,7 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
     table_def td = target_table(*this, t, i);
     std::string alias = td.name;
     if (t[i].is_name() && !t[i].word("WHERE")) alias = t[i++].text;
-    std::string body = "DELETE FROM " + quote_ident(td.storage()) + " AS " + quote_ident(alias);
+    std::string body = "DELETE FROM " + quote_ident(td.storage()) + " AS " + sql_ident(alias);
     translator tw(*this, t, sql);
     tw.set_pos(i);
     if (tw.cur().word("WHERE")) {

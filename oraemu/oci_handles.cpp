@@ -59,7 +59,8 @@ sword misuse(const char* fn, const std::string& what, sword status) {
 
 void OCIStmt::drop_cursor() {
   cur.reset();
-  for (OCIParam* p : params) oraemu::destroy_handle(p);
+  for (OCIParam* p : params)
+    if (p) oraemu::destroy_handle(p);
   params.clear();
   planned = false;
 }
