@@ -37,10 +37,11 @@ ora_database::ora_database(const std::string& service_name)
   if (stmt.execute(1) != OCI_NO_DATA) {
     tk_trace(1, "Find table '%s'", name);
     table_names_.emplace_back(name);
-    // A failing fetch ends the list quietly with the names read so far.
+    // A failing fetch is raised like any other Oracle error: a list cut
+    // short would make "every table" quietly mean some of them.
     for (;;) {
-      const sword status =
-          oci.OCIStmtFetch(stmt.handle(), engine.error_handle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+      const sword status = engine.check_status(
+          oci.OCIStmtFetch(stmt.handle(), engine.error_handle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
       if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) break;
       tk_trace(1, "Find table '%s'", name);
       table_names_.emplace_back(name);
