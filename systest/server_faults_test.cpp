@@ -1,0 +1,169 @@
+// Faults from the server, injected by the OCI stand-in (ORAEMU_FAIL): the
+// connection breaks, or one call fails, in the middle of a table, on a
+// describe, on a dictionary query, on a LOB read and at logon.
+//
+// Each time the agent must report the error with its table, go on with
+// the next table (where a broken connection makes every later table fail
+// with ORA-03114), end with the status of the error's level, and leave
+// only table files that open in every reader and hold exactly the records
+// read before the fault, each one complete and correct.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "systest/sys_util.h"
+
+namespace {
+
+// T1: 200 rows with a CLOB; T2: 50 rows; T3: 5 rows. Listed in this order.
+const oracle_service& service() {
+  static const oracle_service s(table_sql("T1", 200) + table_sql("T2", 50, false) +
+                                table_sql("T3", 5, false));
+  return s;
+}
+
+std::map<std::string, bool> has_clob{{"T1", true}, {"T2", false}, {"T3", false}};
+
+// The reports of a run: the line after each "Error:" line, without the
+// spaces that replaced the message's line ends.
+std::vector<std::string> reports_of(const std::string& out) {
+  std::vector<std::string> reports;
+  std::istringstream in(out);
+  bool next = false;
+  for (std::string line; std::getline(in, line);) {
+    if (next) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      reports.push_back(line);
+    }
+    next = line == "Error:";
+  }
+  return reports;
+}
+
+const char* const broken = "ORA-03114: not connected to ORACLE";
+const char* const eof = "ORA-03113: end-of-file on communication channel";
+
+struct fault_case {
+  const char* what;
+  const char* fail;                   // ORAEMU_FAIL
+  std::map<std::string, int> tables;  // records each table file must hold; absent: no file
+  std::vector<std::string> reports;   // in order
+  int status = 0;
+};
+
+void run_case(const fault_case& c) {
+  SCOPED_TRACE(std::string(c.what) + " (ORAEMU_FAIL=" + c.fail + ")");
+  temp_dir work;
+  write_file(work / "tables.txt", "T1\nT2\nT3\n");
+  const std::string dest = work / "dest";
+  const run_result r = service().agent({"--dest=" + dest, "--tab_file=" + (work / "tables.txt")},
+                                       {std::string("ORAEMU_FAIL=") + c.fail});
+  EXPECT_EQ(r.status, c.status) << r.out << r.err;
+  EXPECT_EQ(reports_of(r.out), c.reports) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  const dbf_views views = check_destination(dest);
+  std::map<std::string, int> counts;
+  for (const auto& [name, v] : views) counts[name] = static_cast<int>(v.count);
+  EXPECT_EQ(counts, c.tables);
+  for (const auto& [name, v] : views) {
+    for (std::size_t i = 0; i < v.rows.size(); ++i)
+      ASSERT_EQ(v.rows[i], standard_row(static_cast<int>(i + 1), has_clob[name]))
+          << name << " record " << i + 1;
+  }
+}
+
+// What the data-dictionary and data statements of one table hold: the
+// table's data query names it as "T1", its dictionary queries as 'T1'.
+TEST(ServerFaults, ConnectionBreaksOrOneCallFails) {
+  const std::vector<fault_case> cases = {
+      {"no fault", "", {{"T1", 200}, {"T2", 50}, {"T3", 5}}, {}},
+      // The 51st row of T1 never arrives: 50 records, then every later
+      // table meets the broken connection.
+      {"connection breaks at a fetch in the middle of a table",
+       "fetch/FROM \"T1\":51:3113",
+       {{"T1", 50}},
+       {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}},
+      {"connection breaks at the first fetch of the last table",
+       "fetch/FROM \"T3\":1:3113",
+       {{"T1", 200}, {"T2", 50}, {"T3", 0}},
+       {std::string("T3: ") + eof}},
+      // A failure that leaves the connection up: only T1 suffers.
+      {"one fetch fails in the middle of a table",
+       "fetch/FROM \"T1\":120:1002",
+       {{"T1", 119}, {"T2", 50}, {"T3", 5}},
+       {"T1: ORA-01002: fetch out of sequence"}},
+      // Describing T2's first column: T2 gets no file.
+      {"connection breaks on a describe", "describe/FROM \"T2\":1:3113",
+       {{"T1", 200}},
+       {std::string("T2: ") + eof, std::string("T3: ") + broken}},
+      {"one describe fails", "describe/FROM \"T2\":1:942",
+       {{"T1", 200}, {"T3", 5}},
+       {"T2: ORA-00942: table or view does not exist"}},
+      // The dictionary queries of a table name it between single quotes.
+      {"connection breaks on a dictionary query", "fetch/'T2':1:3113",
+       {{"T1", 200}},
+       {std::string("T2: ") + eof, std::string("T3: ") + broken}},
+      {"a dictionary query fails", "execute/'T2':1:942",
+       {{"T1", 200}, {"T3", 5}},
+       {"T2: ORA-00942: table or view does not exist"}},
+      {"the row count fails", "execute/COUNT(*) FROM \"T3\":1:3113",
+       {{"T1", 200}, {"T2", 50}},
+       {std::string("T3: ") + eof}},
+      // Each row of T1 reads its CLOB in one call: the 31st read belongs
+      // to row 31.
+      {"connection breaks on a LOB read", "lob:31:3113",
+       {{"T1", 30}},
+       {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}},
+      {"one LOB read fails", "lob:31:1002",
+       {{"T1", 30}, {"T2", 50}, {"T3", 5}},
+       {"T1: ORA-01002: fetch out of sequence"}},
+  };
+  for (const fault_case& c : cases) run_case(c);
+}
+
+// A describe that fails after the first column of a table leaves the
+// stand-in with a statement it cannot free.
+TEST(ServerFaults, ConnectionBreaksOnALaterColumnsDescribe) {
+  GTEST_SKIP() << "the OCI stand-in crashes freeing a statement whose describe failed after its "
+                  "first column (oraemu/oci_handles.cpp, OCIStmt::drop_cursor destroys the "
+                  "null parameter slots OCIParamGet left)";
+  run_case({"connection breaks on the describe of a later column", "describe/FROM \"T1\":2:3113",
+            {},
+            {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}});
+}
+
+// A failed logon is reported with Oracle's friendly text and nothing is
+// converted; the destination is not even created. The agent ends with 255
+// there, so that scripts can tell that nothing was converted.
+TEST(ServerFaults, LogonFails) {
+  struct logon_case {
+    const char* fail;
+    const char* report;
+  };
+  const logon_case cases[] = {
+      {"logon:1:1017", "Invalid user name or password."},
+      {"logon:1:12541",
+       "ORA-12541: no listener. For more information see Troubleshooting article of the product "
+       "documentation."},
+      {"logon:1:3113", eof},
+      // The table list is read as part of the logon: a list cut short by
+      // an error must not pass for the whole list.
+      {"fetch/user_tables:1:3113", eof},
+      {"fetch/user_tables:1:1002", "ORA-01002: fetch out of sequence"},
+  };
+  for (const logon_case& c : cases) {
+    SCOPED_TRACE(c.fail);
+    temp_dir work;
+    const std::string dest = work / "dest";
+    const run_result r = service().agent({"--dest=" + dest}, {std::string("ORAEMU_FAIL=") + c.fail});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(reports_of(r.out), std::vector<std::string>{c.report}) << r.out;
+    EXPECT_FALSE(dir_exists(dest));
+  }
+}
+
+}  // namespace
