@@ -3,8 +3,13 @@
 // destination modes, and the files read back with independent DBF readers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,8 @@
 
 #include "engine/tests/run_prog.h"
 #include "engine/tests/stand_in.h"
+#include "dbf/dbf_db.h"
+#include "dbf/dbf_rec.h"
 #include "tk/tests/tk_test_util.h"
 
 namespace {
@@ -380,6 +387,75 @@ TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
     const run_result s = raw_agent(silent, env);
     EXPECT_EQ(s.status, 255);
     EXPECT_EQ(s.out + s.err, "");
+  }
+}
+
+TEST_F(agent_run, killed_mid_table_it_leaves_tables_that_open_with_the_records_they_count) {
+  // 100,000 rows with a memo each, far more than is written before the kill.
+  std::string sql = "CREATE TABLE DIGITS (D NUMBER(1));\n";
+  for (int d = 0; d < 10; ++d) sql += "INSERT INTO DIGITS VALUES (" + std::to_string(d) + ");\n";
+  sql +=
+      "CREATE TABLE BIG (ID NUMBER(9), NAME VARCHAR2(30), NOTE CLOB);\n"
+      "INSERT INTO BIG SELECT a.D*10000 + b.D*1000 + c.D*100 + e.D*10 + f.D, "
+      "'row ' || TO_CHAR(a.D*10000 + b.D*1000 + c.D*100 + e.D*10 + f.D), "
+      "'note ' || TO_CHAR(f.D) FROM DIGITS a, DIGITS b, DIGITS c, DIGITS e, DIGITS f;\n";
+  make_service("SHOP", "A", "pw", sql);
+
+  const strings args = {"--src=SHOP", "--oraclu=A", "--oraclp=pw", "--dest=" + dest_};
+  const pid_t pid = start_program(required_env("TARNWELLAGENT"), args,
+                                  {{"ORAEMU_HOME=" + home_}, dir_.path(), ""}, file("stdout"),
+                                  file("stderr"));
+  // Wait until BIG holds some records, then kill without warning.
+  const std::string big = dest_ + "/BIG.dbf";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct stat st {};
+  while (!(stat(big.c_str(), &st) == 0 && st.st_size > 20000) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  kill(pid, SIGKILL);
+  ASSERT_EQ(wait_program(pid), 128 + SIGKILL) << "the agent ended before it was killed";
+
+  for (const std::string& name : dbf_files(dest_)) {
+    SCOPED_TRACE(name);
+    const std::string path = dest_ + "/" + name + ".dbf";
+    uint32_t counted = 0, header = 0, length = 0;
+    {
+      // Ours: open, and read every counted record with its memo.
+      dbf_database db(dest_, dbf_database::flag_read_only);
+      std::unique_ptr<udb_table> t = db.get_table(name, dbf_recordset::open_read);
+      auto& rs = dynamic_cast<dbf_recordset&>(*t);
+      counted = rs.record_count();
+      header = rs.header_length();
+      length = rs.record_length();
+      uint32_t read = 0;
+      for (rs.first(); !rs.is_eof(); rs.next(), ++read) {
+        const udb_record* r = rs.get_item();
+        ASSERT_NE(r, nullptr);
+        if (name == "BIG") {
+          EXPECT_EQ((*r)[0].to_string(), std::to_string(read));
+          EXPECT_EQ((*r)[2].to_string(), "note " + std::to_string(read % 10));
+        }
+      }
+      EXPECT_EQ(read, counted);
+    }
+    // An independent reader sees the same count and reads every record.
+    const std::string dump = python_dump(path);
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), "records " + std::to_string(counted));
+    EXPECT_EQ(static_cast<uint32_t>(std::count(dump.begin(), dump.end(), '\n')), counted + 2);
+
+    // No partial record: the file ends on a record boundary. A record is
+    // written whole before the count that includes it, so a kill between
+    // the two leaves one complete record the count does not include yet
+    // (the next append writes over it).
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_GE(static_cast<uint64_t>(st.st_size), header);
+    EXPECT_EQ((st.st_size - header) % length, 0u);
+    const uint64_t complete = (st.st_size - header) / length;
+    EXPECT_TRUE(complete == counted || complete == counted + 1u)
+        << complete << " complete records, " << counted << " counted";
+    if (name == "BIG") {
+      EXPECT_GT(counted, 0u);
+    }
   }
 }
 
