@@ -69,6 +69,8 @@ class stmt {
     return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i))) : "";
   }
   int64_t integer(int i) { return sqlite3_column_int64(st_, i); }
+  // Ends a read early so the statement does not hold the tables it read.
+  void reset() { sqlite3_reset(st_); }
 
  private:
   session& s_;
@@ -998,9 +1000,12 @@ void drop_index(session& s, cursor_t& c) {
   if (!q.row()) raise(1418);
   int64_t id = q.integer(0);
   std::string sqlite_index = q.text(1);
-  stmt k(s, "SELECT 1 FROM ora_constraints WHERE OWNER = ?1 AND INDEX_NAME = ?2");
-  k.bind(1, s.user()).bind(2, name);
-  if (k.row()) raise(2429);
+  q.reset();
+  {
+    stmt k(s, "SELECT 1 FROM ora_constraints WHERE OWNER = ?1 AND INDEX_NAME = ?2");
+    k.bind(1, s.user()).bind(2, name);
+    if (k.row()) raise(2429);
+  }
   for (const char* sql : {"DELETE FROM ora_ind_columns WHERE index_id = ?1", "DELETE FROM ora_ind_expressions WHERE index_id = ?1",
                           "DELETE FROM ora_indexes WHERE obj_id = ?1", "DELETE FROM ora_objects WHERE obj_id = ?1"}) {
     stmt d(s, sql);
@@ -1062,6 +1067,13 @@ void rebuild_storage(session& s, const table_def& old_t) {
   }
 }
 
+int64_t next_constraint_seq(session& s, int64_t table_id) {
+  stmt q(s, "SELECT COALESCE(MAX(seq), 0) + 1 FROM ora_constraints WHERE table_id = ?1");
+  q.bind(1, table_id);
+  q.row();
+  return q.integer(0);
+}
+
 void alter_table(session& s, cursor_t& c) {
   c.expect_word("TABLE", 940);
   table_def t = existing_table(s, c);
@@ -1069,10 +1081,7 @@ void alter_table(session& s, cursor_t& c) {
   if (c.accept("ADD")) {
     if (starts_constraint(c)) {
       constraint k = table_constraint(c);
-      stmt q(s, "SELECT COALESCE(MAX(seq), 0) + 1 FROM ora_constraints WHERE table_id = ?1");
-      q.bind(1, t.id);
-      q.row();
-      int64_t seq = q.integer(0);
+      int64_t seq = next_constraint_seq(s, t.id);
       bool iot = false;
       {
         stmt i(s, "SELECT IOT_TYPE FROM ora_tables WHERE obj_id = ?1");
@@ -1114,13 +1123,18 @@ void alter_table(session& s, cursor_t& c) {
       if (col.not_null) col.def.type.nullable = false;
       if (!col.def.type.nullable && col.def.default_text.empty() && !t.temporary) {
         stmt n(s, ("SELECT 1 FROM " + quote_ident(t.storage()) + " LIMIT 1").c_str());
-        if (n.row()) raise(1758, "table must be empty to add mandatory (NOT NULL) column");
+        bool rows = n.row();
+        if (rows) raise(1758, "table must be empty to add mandatory (NOT NULL) column");
       }
       int visible = t.visible_count();
-      stmt q(s, "SELECT COALESCE(MAX(seq), 0) + 1 FROM ora_columns WHERE obj_id = ?1");
-      q.bind(1, t.id);
-      q.row();
-      insert_column(s, t, col.def, static_cast<int>(q.integer(0)), visible + 1);
+      int64_t seq;
+      {
+        stmt q(s, "SELECT COALESCE(MAX(seq), 0) + 1 FROM ora_columns WHERE obj_id = ?1");
+        q.bind(1, t.id);
+        q.row();
+        seq = q.integer(0);
+      }
+      insert_column(s, t, col.def, static_cast<int>(seq), visible + 1);
       t.cols.push_back(col.def);
       if (!paren || !c.op(",")) break;
       c.next();
@@ -1128,10 +1142,7 @@ void alter_table(session& s, cursor_t& c) {
     if (paren) c.expect_op(")", 907);
     rebuild_storage(s, before);
     for (constraint& k : cons) {
-      stmt q(s, "SELECT COALESCE(MAX(seq), 0) + 1 FROM ora_constraints WHERE table_id = ?1");
-      q.bind(1, t.id);
-      q.row();
-      int64_t seq = q.integer(0);
+      int64_t seq = next_constraint_seq(s, t.id);
       add_constraint(s, t, k, false, seq);
     }
     return;
@@ -1144,6 +1155,7 @@ void alter_table(session& s, cursor_t& c) {
       q.bind(1, t.id);
       if (!q.row()) raise(2441, "Cannot drop nonexistent primary key");
       cname = q.text(0);
+      q.reset();
     } else {
       c.expect_word("CONSTRAINT", 905);
       cname = c.name();
@@ -1151,14 +1163,17 @@ void alter_table(session& s, cursor_t& c) {
       q.bind(1, t.id).bind(2, cname);
       if (!q.row()) raise(2443);
     }
-    stmt refs(s, "SELECT 1 FROM ora_constraints WHERE R_CONSTRAINT_NAME = ?1 AND R_OWNER = ?2");
-    refs.bind(1, cname).bind(2, s.user());
-    if (refs.row()) raise(2273, "this unique/primary key is referenced by some foreign keys");
+    {
+      stmt refs(s, "SELECT 1 FROM ora_constraints WHERE R_CONSTRAINT_NAME = ?1 AND R_OWNER = ?2");
+      refs.bind(1, cname).bind(2, s.user());
+      if (refs.row()) raise(2273, "this unique/primary key is referenced by some foreign keys");
+    }
     stmt ix(s, "SELECT obj_id, sqlite_index FROM ora_indexes WHERE table_id = ?1 AND INDEX_NAME = ?2");
     ix.bind(1, t.id).bind(2, cname);
     if (ix.row()) {
       int64_t id = ix.integer(0);
       std::string si = ix.text(1);
+      ix.reset();
       for (const char* sql : {"DELETE FROM ora_ind_columns WHERE index_id = ?1", "DELETE FROM ora_indexes WHERE obj_id = ?1",
                               "DELETE FROM ora_objects WHERE obj_id = ?1"}) {
         stmt d(s, sql);
