@@ -134,10 +134,10 @@ void ora_engine::initialize() {
   // As in the client's own start-up sequence, these statuses are not
   // checked: a broken environment shows at the first checked call.
   m_oci->OCIInitialize(OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr);
-  if (!m_oci->environment) m_oci->OCIEnvInit(&m_oci->environment, OCI_DEFAULT, 0, nullptr);
-  m_oci->OCIHandleAlloc(m_oci->environment, reinterpret_cast<void**>(&m_error), OCI_HTYPE_ERROR, 0,
+  m_oci->OCIEnvInit(&m_environment, OCI_DEFAULT, 0, nullptr);
+  m_oci->OCIHandleAlloc(m_environment, reinterpret_cast<void**>(&m_error), OCI_HTYPE_ERROR, 0,
                         nullptr);
-  m_oci->OCIHandleAlloc(m_oci->environment, reinterpret_cast<void**>(&m_server), OCI_HTYPE_SERVER,
+  m_oci->OCIHandleAlloc(m_environment, reinterpret_cast<void**>(&m_server), OCI_HTYPE_SERVER,
                         0, nullptr);
   m_oci->OCIServerAttach(m_server, m_error, reinterpret_cast<const OraText*>(""), 0, OCI_DEFAULT);
   m_initialized = true;
@@ -159,7 +159,7 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
   }
 
   OCISvcCtx* context = nullptr;
-  check_status(m_oci->OCILogon(m_oci->environment, m_error, &context, ora_text(user),
+  check_status(m_oci->OCILogon(m_environment, m_error, &context, ora_text(user),
                                static_cast<ub4>(user.size()), ora_text(password),
                                static_cast<ub4>(password.size()), ora_text(service),
                                static_cast<ub4>(service.size())));

@@ -73,7 +73,7 @@ class ora_engine : public tk_singleton<ora_engine> {
   // For the other classes of the Oracle source; valid once open_db has
   // initialized the session.
   const ora_oci& oci() const { return *m_oci; }
-  OCIEnv* environment() const { return m_oci->environment; }
+  OCIEnv* environment() const { return m_environment; }
   OCIError* error_handle() const { return m_error; }
   OCISvcCtx* service_context() const { return m_service_context; }
 
@@ -90,6 +90,9 @@ class ora_engine : public tk_singleton<ora_engine> {
   // The password is not kept: nothing reads it after the logon.
 
   ora_oci* m_oci = nullptr;
+  // Made by initialize and never freed: the client keeps its environment
+  // until the process ends.
+  OCIEnv* m_environment = nullptr;
   OCIError* m_error = nullptr;
   OCIServer* m_server = nullptr;
   OCISvcCtx* m_service_context = nullptr;

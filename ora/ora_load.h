@@ -36,14 +36,11 @@
   X(OCILobCharSetForm)       \
   X(OCILobRead)
 
-// The resolved entry points of one client library, plus the process-wide
-// OCI environment made from it (created on first use, never freed: OCI keeps
-// one environment for the life of the process).
+// The resolved entry points of one client library.
 struct ora_oci {
 #define ORA_OCI_MEMBER(name) name##_fn name = nullptr;
   ORA_OCI_FUNCTIONS(ORA_OCI_MEMBER)
 #undef ORA_OCI_MEMBER
-  OCIEnv* environment = nullptr;
 };
 
 // The file name of the client library: TARNWELL_OCI_LIBRARY when it is set
