@@ -10,15 +10,16 @@ namespace oraemu {
 namespace {
 
 std::mutex& registry_mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex();
+  return *m;
 }
 
 // Every live handle is on this list; freed ones wait in the quarantine.
 handle_base* g_head = nullptr;
+// Never destroyed: handles still waiting here at exit stay reachable.
 std::deque<handle_base*>& quarantine() {
-  static std::deque<handle_base*> q;
-  return q;
+  static auto* q = new std::deque<handle_base*>();
+  return *q;
 }
 constexpr size_t kQuarantine = 4096;
 
