@@ -65,7 +65,7 @@ void run_case(const fault_case& c) {
   EXPECT_EQ(reports_of(r.out), c.reports) << r.out;
   EXPECT_EQ(r.err, "");
 
-  const dbf_views views = check_destination(dest);
+  const dbf_views views = check_destination(dest).ours;
   std::map<std::string, int> counts;
   for (const auto& [name, v] : views) counts[name] = static_cast<int>(v.count);
   EXPECT_EQ(counts, c.tables);

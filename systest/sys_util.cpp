@@ -211,9 +211,10 @@ dbf_views read_with_dbfdump(const std::string& folder) {
   return views;
 }
 
-dbf_views check_destination(const std::string& folder) {
-  const dbf_views ours = read_with_ours(folder);
-  const dbf_views other = read_with_dbfread(folder);
+dest_check check_destination(const std::string& folder, int extra_allowed) {
+  dest_check result{read_with_ours(folder), read_with_dbfread(folder)};
+  const dbf_views& ours = result.ours;
+  const dbf_views& other = result.dbfread;
   const dbf_views dump = read_with_dbfdump(folder);
   for (const auto& [name, v] : ours) {
     SCOPED_TRACE("table file " + name);
@@ -225,8 +226,12 @@ dbf_views check_destination(const std::string& folder) {
       continue;
     }
     EXPECT_TRUE(o->second.opened) << "dbfread: " << o->second.error;
-    EXPECT_EQ(o->second.count, v.count) << "dbfread and our reader disagree on the records";
-    EXPECT_EQ(o->second.rows, v.rows);
+    EXPECT_GE(o->second.count, v.count) << "dbfread sees fewer records than our reader";
+    EXPECT_LE(o->second.count, v.count + static_cast<uint32_t>(extra_allowed))
+        << "dbfread sees records past the header's count";
+    const std::size_t common = std::min(o->second.rows.size(), v.rows.size());
+    for (std::size_t i = 0; i < common; ++i)
+      EXPECT_EQ(o->second.rows[i], v.rows[i]) << "record " << i + 1 << " differs";
     const auto d = dump.find(name);
     if (d == dump.end()) continue;  // listed from the same folder as ours
     EXPECT_TRUE(d->second.opened) << "dbfdump: " << d->second.error;
@@ -242,7 +247,7 @@ dbf_views check_destination(const std::string& folder) {
       ADD_FAILURE() << "does not open: " << e.message();
     }
   }
-  return ours;
+  return result;
 }
 
 std::vector<std::string> folder_entries(const std::string& folder) {

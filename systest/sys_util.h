@@ -73,9 +73,15 @@ dbf_views read_with_dbfdump(const std::string& folder);
 
 // Checks that every table file of `folder` opens in all three readers, that
 // they agree on the records, that a table with memo fields has its memo
-// file, and that every memo file left belongs to a table file. Answers the
-// view of our reader. Failures are reported through gtest.
-dbf_views check_destination(const std::string& folder);
+// file, and that every memo file left opens. dbfread reads records up to
+// the end of the file whatever the header's count says: up to
+// `extra_allowed` records past the count are tolerated there (and left to
+// the caller to judge). Failures are reported through gtest.
+struct dest_check {
+  dbf_views ours;
+  dbf_views dbfread;
+};
+dest_check check_destination(const std::string& folder, int extra_allowed = 0);
 
 // The names in `folder` (files and folders), sorted.
 std::vector<std::string> folder_entries(const std::string& folder);
