@@ -4,7 +4,7 @@
 // tracing, the context prefix, the friendly text of a known error code and
 // the decision whether work goes on. What the user sees is up to the
 // program, through this interface: the agent prints console lines
-// (agent/agt_pres.h), the wizard shows its dialogs and keeps the list for
+// (agent/agt_cons.h), the wizard shows its dialogs and keeps the list for
 // its finish page.
 //
 // All calls come on the thread that reported the error: in the wizard that
