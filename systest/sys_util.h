@@ -60,6 +60,7 @@ struct dbf_view {
   std::string error;  // why it could not be opened or read
   uint32_t count = 0;  // records the reader delivered
   bool memo_missing = false;  // ours only: the memo file was not found
+  std::vector<std::string> fields;  // ours only: the field names
   std::vector<std::vector<std::string>> rows;
 };
 using dbf_views = std::map<std::string, dbf_view>;  // by file name, without ".dbf"
