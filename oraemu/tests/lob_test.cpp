@@ -2,6 +2,7 @@
 // the program reads a CLOB or BLOB, and explicit offset/amount reads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "oraemu/tests/oci_harness.h"
@@ -173,6 +174,31 @@ TEST_F(Lobs, NationalEmptyAndNullLobs) {
   char buf[16];
   EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 1, buf, sizeof buf, nullptr, nullptr, 0, 1), OCI_ERROR);
   EXPECT_EQ(s.error_text(), "ORA-22275: invalid LOB locator specified\n");
+}
+
+TEST(LobFaults, ReadFailsMidStream) {
+  service_home home;
+  home.make("ORCL", "scott", "tiger",
+            "CREATE TABLE lobs (c CLOB);\nINSERT INTO lobs VALUES (RPAD('x', 100000, 'y'));\n");
+  setenv("ORAEMU_FAIL", "lob:2:3113", 1);
+  oci_session s;
+  unsetenv("ORAEMU_FAIL");
+  ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
+  stmt_handle st(s);
+  st.prepare("SELECT c FROM lobs");
+  OCILobLocator* loc = nullptr;
+  oci().DescriptorAlloc(s.env, reinterpret_cast<void**>(&loc), OCI_DTYPE_LOB, 0, nullptr);
+  OCIDefine* d = nullptr;
+  oci().DefineByPos(st.h, &d, s.err, 1, &loc, -1, SQLT_CLOB, nullptr, nullptr, nullptr, OCI_DEFAULT);
+  ASSERT_EQ(oci().StmtExecute(s.svc, st.h, s.err, 1, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS);
+  std::vector<char> buf(32768);
+  ub4 amount = 0;
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 1, buf.data(), 32768, nullptr, nullptr, 0, 1), OCI_NEED_DATA);
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 32769, buf.data(), 32768, nullptr, nullptr, 0, 1), OCI_ERROR);
+  EXPECT_EQ(s.error_text(), "ORA-03113: end-of-file on communication channel\n");
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, loc, &amount, 32769, buf.data(), 32768, nullptr, nullptr, 0, 1), OCI_ERROR);
+  EXPECT_EQ(s.error_code(), 3114);
+  oci().DescriptorFree(loc, OCI_DTYPE_LOB);
 }
 
 TEST_F(Lobs, LocatorTypeMustMatchTheColumn) {
