@@ -10,7 +10,7 @@ namespace tk_trace_detail {
 std::atomic<int> gate{INT_MAX};
 }
 
-void tk_trace(int level, const char* format, ...) {
+void (tk_trace)(int level, const char* format, ...) {
   // The common case (no sink, disabled, or below the threshold) returns
   // here, before the arguments are looked at.
   if (!tk_trace_wanted(level)) return;

@@ -1,7 +1,7 @@
 // The trace log: tk_trace(level, format, ...) appends a printf-formatted line
 // to the file of the process-wide sink tk_trace_log when the level reaches the
 // sink's threshold. With no sink, or a disabled one, a call does nothing and
-// costs one comparison: the format is not expanded.
+// costs one comparison: neither the format nor the arguments are evaluated.
 //
 // Levels: 1 entry into operations and per-record progress, 2 construction,
 // destruction and internal steps, 3 what a reader of the log needs, 10 two
@@ -37,6 +37,13 @@ extern std::atomic<int> gate;
 inline bool tk_trace_wanted(int level) noexcept {
   return level >= tk_trace_detail::gate.load(std::memory_order_relaxed);
 }
+
+// Calls test the gate in place: the record loop traces every field of every
+// record at a level the sink does not want, and such a call then costs one
+// comparison, neither a call nor the evaluation of its arguments. The
+// function itself is reached as (tk_trace)(...). The level is read twice.
+#define tk_trace(level, ...) \
+  (tk_trace_wanted(level) ? (tk_trace)((level), __VA_ARGS__) : static_cast<void>(0))
 
 class tk_trace_log : public tk_singleton<tk_trace_log> {
  public:

@@ -110,6 +110,24 @@ ole_hresult parse_fixed(std::string_view text, int max_scale, u96& m, int& scale
   scale = 0;
   negative = n.negative;
 
+  // The common case, a plain number of at most 19 digits with no more
+  // decimals than kept: the digits are m as they stand, nothing is rounded.
+  // It gives what the general reading below gives, zero included.
+  if (n.exponent == 0 && n.int_digits.size() + n.frac_digits.size() <= 19 &&
+      n.frac_digits.size() <= static_cast<size_t>(max_scale)) {
+    uint64_t v = 0;
+    for (char c : n.int_digits) v = v * 10 + static_cast<uint64_t>(c - '0');
+    for (char c : n.frac_digits) v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v == 0) {
+      negative = false;
+      return ole_s_ok;
+    }
+    m.w[0] = static_cast<uint32_t>(v);
+    m.w[1] = static_cast<uint32_t>(v >> 32);
+    scale = static_cast<int>(n.frac_digits.size());
+    return ole_s_ok;
+  }
+
   // Significant digits start at the first non-zero one; p is the number of
   // digits before the decimal point counted from there (may be negative).
   std::string_view a = n.int_digits;
@@ -246,8 +264,13 @@ bool read_magnitude(std::string_view t, bool& negative, uint64_t& mag) {
   while (p < t.size() && is_c_space(t[p])) ++p;
   negative = false;
   if (p < t.size() && (t[p] == '+' || t[p] == '-')) negative = t[p++] == '-';
-  mag = 0;
-  bool any = false;
+  const size_t first = p;
+  // Nineteen digits always fit 64 bits: no overflow test for them.
+  const size_t fast_end = std::min(t.size(), p + 19);
+  uint64_t v = 0;
+  for (; p < fast_end && is_digit(t[p]); ++p) v = v * 10 + static_cast<uint64_t>(t[p] - '0');
+  mag = v;
+  bool any = p > first;
   bool saturated = false;
   for (; p < t.size() && is_digit(t[p]); ++p) {
     any = true;

@@ -95,6 +95,38 @@ TEST(OleNum, DecimalKeepsScaleAndSign) {
   EXPECT_EQ(big.scale, 0);
 }
 
+TEST(OleNum, DecimalRepresentationOfPlainAndLongTexts) {
+  // Texts of up to nineteen digits are read straight into the low word;
+  // longer ones, exponents and extra decimals go the long way. Both must
+  // give the same representation, zero without scale or sign.
+  struct {
+    const char* text;
+    uint32_t hi;
+    uint64_t lo;
+    int scale;
+    bool negative;
+  } cases[] = {
+      {"007.50", 0, 750, 2, false},
+      {"-0.05", 0, 5, 2, true},
+      {"0.000", 0, 0, 0, false},
+      {"-0.00", 0, 0, 0, false},
+      {"9999999999999999999", 0, 9999999999999999999u, 0, false},
+      {"99999999999999999999", 5, 7766279631452241919u, 0, false},
+      {"-999999999.9999999999", 0, 9999999999999999999u, 10, true},
+      {"0.0000000000000000000000000001", 0, 1, 28, false},
+      {"0.00000000000000000000000000011", 0, 1, 28, false},
+      {"1.5e1", 0, 15, 0, false},
+  };
+  for (const auto& c : cases) {
+    ole_decimal d{};
+    ASSERT_EQ(ole_dec_from_str(c.text, d), ole_s_ok) << c.text;
+    EXPECT_EQ(d.hi, c.hi) << c.text;
+    EXPECT_EQ(d.lo, c.lo) << c.text;
+    EXPECT_EQ(d.scale, c.scale) << c.text;
+    EXPECT_EQ(d.negative, c.negative) << c.text;
+  }
+}
+
 TEST(OleNum, DecimalPrintsAnyRepresentation) {
   struct {
     ole_decimal d;
@@ -226,6 +258,12 @@ TEST(OleNum, IntegerReadingRules) {
       {"99999999999999999999999", INT32_MAX, INT64_MAX, UINT32_MAX, UINT64_MAX},
       {"-99999999999999999999999", INT32_MIN, INT64_MIN, UINT32_MAX, UINT64_MAX},
       {"18446744073709551615", INT32_MAX, INT64_MAX, UINT32_MAX, UINT64_MAX},
+      // Around the nineteen digits read without overflow tests.
+      {"9223372036854775807", INT32_MAX, INT64_MAX, UINT32_MAX, 9223372036854775807u},
+      {"-9223372036854775808", INT32_MIN, INT64_MIN, UINT32_MAX, 9223372036854775808u},
+      {"9999999999999999999", INT32_MAX, INT64_MAX, UINT32_MAX, 9999999999999999999u},
+      {"18446744073709551614", INT32_MAX, INT64_MAX, UINT32_MAX, 18446744073709551614u},
+      {"000000000000000000000042", 42, 42, 42, 42},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ole_atoi(c.text), c.atoi) << c.text;
