@@ -443,6 +443,26 @@ void f_initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
   result_text(ctx, s);
 }
 
+// SUBSTR as Oracle counts: a start of 0 is 1, a negative start counts from
+// the end, a length below 1 gives NULL (and so does an empty result).
+void f_substr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  std::string s = value_text(argv[0]);
+  int64_t n = static_cast<int64_t>(s.size());
+  int64_t start = static_cast<int64_t>(sqlite3_value_double(argv[1]));
+  if (start == 0) start = 1;
+  if (start < 0) start = n + start + 1;
+  if (start < 1 || start > n) return sqlite3_result_null(ctx);
+  int64_t len = n - start + 1;
+  if (argc > 2) {
+    double want = sqlite3_value_double(argv[2]);
+    if (want < 1) return sqlite3_result_null(ctx);
+    if (static_cast<int64_t>(want) < len) len = static_cast<int64_t>(want);
+  }
+  result_text(ctx, s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(len)));
+}
+
 void f_sysdate(sqlite3_context* ctx, int, sqlite3_value**) { result_text(ctx, store_date(now_local())); }
 
 void f_systimestamp(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -497,6 +517,8 @@ void register_functions(sqlite3* db, session*) {
       {"ora_to_clob", 1, f_to_clob, true},
       {"ora_length", 1, f_length, true},
       {"ora_initcap", 1, f_initcap, true},
+      {"ora_substr", 2, f_substr, true},
+      {"ora_substr", 3, f_substr, true},
       {"ora_sysdate", 0, f_sysdate, false},
       {"ora_systimestamp", 0, f_systimestamp, false},
   };

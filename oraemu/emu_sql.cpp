@@ -82,7 +82,7 @@ const fn_map kFunctions[] = {
     {"NVL2", "ora_nvl2"},         {"GREATEST", "max"},              {"LEAST", "min"},
     {"TO_CLOB", "ora_to_clob"},   {"TO_NCLOB", "ora_to_clob"},      {"TO_NCHAR", "ora_to_char"},
     {"LENGTH", "ora_length"},     {"LENGTHB", "ora_length"},        {"ROUND", "ora_round"},
-    {"INITCAP", "ora_initcap"},   {"UTL_RAW.CAST_TO_RAW", "ora_cast_to_raw"},
+    {"INITCAP", "ora_initcap"},   {"SUBSTR", "ora_substr"},          {"SUBSTRB", "ora_substr"},   {"UTL_RAW.CAST_TO_RAW", "ora_cast_to_raw"},
 };
 
 std::string map_function(const std::string& name) {
@@ -563,6 +563,16 @@ class translator {
     }
     const std::string& w = k.text;
     // Qualified column (a.b, a.b.c): each part is a name, never a keyword.
+    if (at(i_ + 3).op_is("(") && at(i_ + 4).op_is("+") && at(i_ + 5).op_is(")")) raise(3001);  // t.c(+)
+    if (at(i_ + 1).op_is(".") && at(i_ + 2).kind == tok::ident && at(i_ + 3).op_is("(")) {
+      // A packaged function such as UTL_RAW.CAST_TO_RAW(...).
+      std::string name = w + "." + at(i_ + 2).text;
+      std::string f = map_function(name);
+      if (f == name) raise_invalid_identifier(quote_ident(w) + "." + quote_ident(at(i_ + 2).text));
+      emit(f);
+      i_ += 3;
+      return;
+    }
     if (at(i_ + 1).op_is(".") && (at(i_ + 2).is_name() || at(i_ + 2).op_is("*"))) {
       emit(sql_ident(w));
       ++i_;

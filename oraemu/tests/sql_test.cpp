@@ -155,6 +155,9 @@ TEST_F(Sql, QueriesJoinsAndSetOperations) {
       {"SELECT COUNT(*), MAX(id) FROM base WHERE name LIKE 'T%'", {{cell("0"), cell()}}},
       {"WITH w AS (SELECT id FROM base) SELECT SUM(id) total FROM w", {{cell("3")}}},
       {"SELECT id FROM base ORDER BY id DESC FETCH FIRST 1 ROWS ONLY", {{cell("2")}}},
+      {"SELECT RAWTOHEX(UTL_RAW.CAST_TO_RAW(name)) FROM base WHERE id = 1", {{cell("6F6E65")}}},
+      {"SELECT SUBSTR(name, 0, 2), SUBSTR(name, -2), SUBSTR(name, 2, 0) FROM base WHERE id = 1",
+       {{cell("on"), cell("ne"), cell()}}},
   };
   for (const row& r : kRows) {
     SCOPED_TRACE(r.sql);
