@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ora/ora_engi.h"
+#include "ora/ora_qres.h"
 #include "ora/tests/ora_test_util.h"
 #include "tk/tk_errco.h"
 #include "tk/tk_trace.h"
@@ -218,6 +219,20 @@ TEST(ora_sql_text, names_are_quoted_with_their_quotes_doubled) {
   for (const auto& c : cases) {
     EXPECT_EQ(ora_sql_literal(c.name), c.literal);
     EXPECT_EQ(ora_sql_identifier(c.name), c.identifier);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ora_engine_state, statements_need_an_initialized_session) {
+  ora_engine engine;
+  try {
+    ora_query_results q(1, "select 1 from dual");
+    ADD_FAILURE() << "a statement ran before any logon";
+  } catch (const tk_mail_assertion& e) {
+    EXPECT_EQ(e.message(), internal_error("ora_engi", 60));
   }
 }
 
