@@ -149,3 +149,19 @@ TEST_F(ora_database_test, each_service_shows_its_own_tables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ora_database_test, an_error_while_listing_is_raised_not_taken_for_the_end) {
+  // The first row comes with the execution; the first fetch after it fails.
+  ora_test::scoped_env fail("ORAEMU_FAIL", "fetch/user_tables:1:3113");
+  ASSERT_FALSE(m_engine.is_initialized());
+  try {
+    m_engine.open_db("ORCL", "scott", "tiger");
+    ADD_FAILURE() << "a cut-short table list passed for the whole";
+  } catch (const ora_exception& e) {
+    EXPECT_EQ(e.code(), 0x100C29);
+  }
+}
+
+}  // namespace
