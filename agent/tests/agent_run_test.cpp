@@ -438,10 +438,9 @@ TEST_F(agent_run, killed_mid_table_it_leaves_tables_that_open_with_the_records_t
       }
       EXPECT_EQ(read, counted);
     }
-    // An independent reader sees the same count and reads every record.
-    const std::string dump = python_dump(path);
-    EXPECT_EQ(dump.substr(0, dump.find('\n')), "records " + std::to_string(counted));
-    EXPECT_EQ(static_cast<uint32_t>(std::count(dump.begin(), dump.end(), '\n')), counted + 2);
+    if (name == "BIG") {
+      EXPECT_GT(counted, 0u);
+    }
 
     // No partial record: the file ends on a record boundary. A record is
     // written whole before the count that includes it, so a kill between
@@ -453,9 +452,17 @@ TEST_F(agent_run, killed_mid_table_it_leaves_tables_that_open_with_the_records_t
     const uint64_t complete = (st.st_size - header) / length;
     EXPECT_TRUE(complete == counted || complete == counted + 1u)
         << complete << " complete records, " << counted << " counted";
-    if (name == "BIG") {
-      EXPECT_GT(counted, 0u);
-    }
+
+    // Independent readers. dbfdump goes by the header's count, as we do;
+    // dbfread reads every complete record up to the end of the file, memo
+    // texts included.
+    const run_result dump = run_program("/usr/bin/dbfdump", {path});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(static_cast<uint64_t>(std::count(dump.out.begin(), dump.out.end(), '\n')),
+              counted + 1u);
+    const std::string py = python_dump(path);
+    EXPECT_EQ(py.substr(0, py.find('\n')), "records " + std::to_string(complete));
+    EXPECT_EQ(static_cast<uint64_t>(std::count(py.begin(), py.end(), '\n')), complete + 2u);
   }
 }
 
