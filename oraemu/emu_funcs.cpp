@@ -98,6 +98,11 @@ bool valid_rowid(const std::string& s) {
   return true;
 }
 
+struct target {
+  coltype type;
+  std::string column;
+};
+
 // ora_put(value, declared type, "OWNER"."TABLE"."COLUMN")
 void ora_put(sqlite3_context* ctx, int, sqlite3_value** argv) {
   guarded(ctx, [&]() {
@@ -106,13 +111,30 @@ void ora_put(sqlite3_context* ctx, int, sqlite3_value** argv) {
       sqlite3_result_null(ctx);
       return;
     }
-    coltype t;
-    decode_decl(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), t);
-    std::string col = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    // The column's type is the same for every row of a statement: decoded
+    // once and kept with the statement.
+    target local;
+    const target* tg = static_cast<const target*>(sqlite3_get_auxdata(ctx, 1));
+    if (!tg) {
+      decode_decl(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), local.type);
+      local.column = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+      sqlite3_set_auxdata(ctx, 1, new target(local), [](void* p) { delete static_cast<target*>(p); });
+      tg = &local;
+    }
+    const coltype& t = tg->type;
+    const std::string& col = tg->column;
     int vt = sqlite3_value_type(v);
     switch (t.t) {
       case otype::varchar2:
       case otype::nvarchar2:
+        if (vt == SQLITE_TEXT) {
+          // Text that fits goes in as it is.
+          int n = sqlite3_value_bytes(v);
+          if (n == 0) return sqlite3_result_null(ctx);
+          if (n > t.size) too_large(col, static_cast<size_t>(n), t.size);
+          return sqlite3_result_value(ctx, v);
+        }
+        [[fallthrough]];
       case otype::char_:
       case otype::nchar: {
         std::string s = value_text(v);
@@ -145,6 +167,17 @@ void ora_put(sqlite3_context* ctx, int, sqlite3_value** argv) {
       case otype::bfile: result_text(ctx, value_text(v)); return;
       case otype::number:
       case otype::float_: {
+        if (vt == SQLITE_INTEGER && t.t == otype::number && (t.scale == -127 || t.scale >= 0)) {
+          // Integers need no rounding; only the precision is checked.
+          int64_t i = sqlite3_value_int64(v);
+          if (t.prec > 0 && t.scale != -127) {
+            uint64_t mag = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+            int digits = 0;
+            for (; mag > 0; mag /= 10) ++digits;
+            if (digits > t.prec - t.scale) raise(1438);
+          }
+          return sqlite3_result_int64(ctx, i);
+        }
         decnum x = value_number(v);
         if (t.t == otype::float_) {
           round_to_digits(x, static_cast<int>(std::ceil(t.prec * 0.30103)));

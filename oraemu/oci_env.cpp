@@ -22,8 +22,6 @@ sword fail(OCIError* err, const ora_error& e) {
   return OCI_ERROR;
 }
 
-OCIEnv* g_last_env = nullptr;
-
 }  // namespace
 
 extern "C" {
@@ -40,7 +38,6 @@ sword OCIEnvInit(OCIEnv** envp, ub4, size_t xtramem_sz, void** usrmempp) {
     env->user_memory.reset(new char[xtramem_sz]());
     *usrmempp = env->user_memory.get();
   }
-  g_last_env = env;
   *envp = env;
   return OCI_SUCCESS;
 }
@@ -77,7 +74,6 @@ sword OCIHandleFree(void* hndlp, ub4 type) {
   switch (type) {
     case OCI_HTYPE_ENV:
       write_stats();
-      if (g_last_env == hndlp) g_last_env = nullptr;
       destroy_handle(static_cast<OCIEnv*>(hndlp));
       return OCI_SUCCESS;
     case OCI_HTYPE_DEFINE: {

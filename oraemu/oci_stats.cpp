@@ -24,7 +24,7 @@ namespace {
 
 std::mutex g_mutex;
 settings g_settings;
-bool g_loaded = false;
+std::atomic<bool> g_loaded{false};
 
 std::atomic<uint64_t> g_round_trips{0}, g_logons{0}, g_executes{0}, g_fetch_trips{0}, g_fetch_calls{0}, g_rows{0},
     g_lob_reads{0};
