@@ -51,8 +51,8 @@ class tk_converter : public tk_task {
   void set_destination(const std::string& path) { destination_ = path; }
 
   // Agent only: checks the log file's path and switches the trace log on
-  // to it. Raises the level-1 "Logfile name specifies an existing read-only
-  // file." or "Logfile path does not exist.\n..." errors.
+  // to it. Raises a level-1 error for an existing read-only file and for a
+  // folder that does not exist (see tk_set_logfile).
   void set_logfile(const std::string& path);
   const std::string& logfile() const { return logfile_; }
 
