@@ -1,8 +1,12 @@
 #include "tk/tk_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -112,7 +116,34 @@ tk_stdio_file::tk_stdio_file(const std::string& name, uint8_t mode) : tk_file(na
   if (m_fd < 0) fail(tk_msg_open_failed, errno);
 }
 
-tk_stdio_file::~tk_stdio_file() = default;
+tk_stdio_file::~tk_stdio_file() { unmap_head(); }
+
+bool tk_stdio_file::keep_head_mapped(uint32_t length) {
+  unmap_head();
+  if (!is_writable() || length == 0) return false;
+#if defined(__linux__)
+  // File systems that rewrite a written block in place; see the header.
+  constexpr long ext_magic = 0xEF53;
+  constexpr long tmpfs_magic = 0x01021994;
+  struct statfs fs;
+  if (fstatfs(m_fd, &fs) != 0 || (fs.f_type != ext_magic && fs.f_type != tmpfs_magic)) return false;
+  struct stat st;
+  if (fstat(m_fd, &st) != 0 || st.st_size < static_cast<off_t>(length)) return false;
+  void* head = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+  if (head == MAP_FAILED) return false;
+  m_head = static_cast<char*>(head);
+  m_head_length = length;
+  return true;
+#else
+  return false;
+#endif
+}
+
+void tk_stdio_file::unmap_head() noexcept {
+  if (m_head != nullptr) munmap(m_head, m_head_length);
+  m_head = nullptr;
+  m_head_length = 0;
+}
 
 uint32_t tk_stdio_file::get_length() {
   tk_trace(1, "tk_stdio_file::get_length");
@@ -153,6 +184,10 @@ uint32_t tk_stdio_file::get_dword(uint32_t offset) {
 void tk_stdio_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
   tk_trace(1, "tk_stdio_file::put_at(%d,%d)", static_cast<int>(offset), static_cast<int>(length));
   if (length == 0) fail(tk_msg_write_failed, 0);
+  if (static_cast<uint64_t>(offset) + length <= m_head_length) {
+    std::memcpy(m_head + offset, buffer, length);
+    return;
+  }
   // A write past the end leaves a gap the system fills with zero bytes; the
   // length check only serves the trace. Skipped when nobody listens: it
   // costs a system call on the path that appends every record.

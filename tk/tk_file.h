@@ -71,6 +71,26 @@ class tk_stdio_file : public tk_file {
   uint32_t get_dword(uint32_t offset) override;
   void put_at(uint32_t offset, const void* buffer, uint32_t length) override;
   uint32_t get_length() override;
+
+  // Keeps the first `length` bytes of a writable file mapped into memory,
+  // for a header rewritten after every record: a put_at that falls wholly
+  // inside them is then a store into the system's cache of the file rather
+  // than a system call. Other readers see the bytes at once, and they reach
+  // the disk with the rest of the file, just as after a write.
+  // Done only where such a store cannot fail: the file already holds those
+  // bytes, and its file system rewrites written bytes in place (ext2/3/4,
+  // tmpfs), so no new space is needed. On a copy-on-write file system a full
+  // disk would stop the process with a fault instead of raising
+  // tk_msg_write_failed, so there, and wherever mapping fails, writes stay
+  // writes. Returns whether the head is mapped.
+  bool keep_head_mapped(uint32_t length);
+  bool is_head_mapped() const noexcept { return m_head != nullptr; }
+
+ private:
+  void unmap_head() noexcept;
+
+  char* m_head = nullptr;  // the mapped head, or nullptr
+  uint32_t m_head_length = 0;
 };
 
 // The whole file in memory. The content reaches the disk through flush(),

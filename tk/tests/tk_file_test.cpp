@@ -3,6 +3,7 @@
 // memory file's single write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <functional>
@@ -163,6 +164,64 @@ TEST(Files, WritesAtOffsetsGrowWithZeroBytes) {
       EXPECT_EQ(read_file(dir / "t.dbf"), c.expected);
     }
   }
+}
+
+// Whether files in this folder can have their head mapped (ext2/3/4, tmpfs).
+bool maps_in_place(const std::string& folder) {
+  struct statfs fs;
+  return statfs(folder.c_str(), &fs) == 0 && (fs.f_type == 0xEF53 || fs.f_type == 0x01021994);
+}
+
+TEST(Files, MappedHeadIsRewrittenInPlaceAndSeenAtOnce) {
+  using bytes = std::string;
+  struct write_op {
+    uint32_t offset;
+    bytes data;
+  };
+  struct {
+    const char* name;
+    bytes initial;
+    uint32_t head;
+    bool mappable;  // given a file system that rewrites in place
+    std::vector<write_op> writes;
+    bytes expected;
+  } cases[] = {
+      {"count rewritten after each appended record", bytes(8, '\0'), 8, true,
+       {{8, "r1"}, {4, "\x01"}, {10, "r2"}, {4, "\x02"}},
+       bytes(4, '\0') + "\x02" + bytes(3, '\0') + "r1r2"},
+      {"writes across the end of the head", "abcdefgh", 4, true, {{2, "XYZ"}, {0, "1234"}}, "1234Zfgh"},
+      {"writes past the end after a gap", "abcd", 4, true, {{6, "z"}, {1, "Q"}}, bytes("aQcd") + bytes(2, '\0') + "z"},
+      {"head longer than the file: plain writes", "abc", 8, false, {{1, "B"}, {5, "F"}},
+       bytes("aBc") + bytes(2, '\0') + "F"},
+      {"no head asked for", "abcd", 0, false, {{0, "A"}}, "Abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    const std::string path = dir / "t.dbf";
+    write_file(path, c.initial);
+    {
+      tk_stdio_file file(path, tk_file::mode_update);
+      const bool mapped = file.keep_head_mapped(c.head);
+      EXPECT_EQ(mapped, c.mappable && maps_in_place(dir.path()));
+      EXPECT_EQ(file.is_head_mapped(), mapped);
+      for (const auto& w : c.writes) file.put_at(w.offset, w.data.data(), static_cast<uint32_t>(w.data.size()));
+      // Another reader of the file sees every byte before it is closed.
+      EXPECT_EQ(read_file(path), c.expected);
+      bytes back(c.expected.size(), '?');
+      file.get_at(0, back.data(), static_cast<uint32_t>(back.size()));
+      EXPECT_EQ(back, c.expected);
+    }
+    EXPECT_EQ(read_file(path), c.expected);
+  }
+}
+
+TEST(Files, ReadOnlyFileKeepsNoMappedHead) {
+  temp_dir dir;
+  write_file(dir / "t.dbf", "abcdefgh");
+  tk_stdio_file file(dir / "t.dbf", tk_file::mode_read);
+  EXPECT_FALSE(file.keep_head_mapped(4));
+  EXPECT_FALSE(file.is_head_mapped());
 }
 
 TEST(Files, NumbersAreLittleEndianAndZeroExtended) {
