@@ -69,6 +69,11 @@ modal_script& modal_script::then(action act) {
   return *this;
 }
 
+modal_script& modal_script::ignore(const QString& object_name) {
+  ignore_.push_back(object_name);
+  return *this;
+}
+
 bool modal_script::wait_done(int timeout_ms) {
   return wait_until([this] { return steps_.empty(); }, timeout_ms);
 }
@@ -86,6 +91,12 @@ void modal_script::poll() {
   for (const QPointer<QWidget>& done : handled_)
     if (done == top) return;
   handled_.emplace_back(top);
+  for (const QString& name : ignore_) {
+    if (top->objectName() == name) {
+      ignored_seen_.push_back(name);
+      return;
+    }
+  }
   seen s;
   s.class_name = QString::fromLatin1(top->metaObject()->className());
   s.object_name = top->objectName();

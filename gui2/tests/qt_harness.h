@@ -47,6 +47,10 @@ class modal_script {
 
   // Adds a step; the script starts watching at once.
   modal_script& then(action act);
+  // Modal windows of this object name are passed over (recorded in
+  // ignored(), never handled): windows that close by themselves.
+  modal_script& ignore(const QString& object_name);
+  const std::vector<QString>& ignored() const { return ignored_seen_; }
   // Steps not yet run.
   int pending() const { return static_cast<int>(steps_.size()); }
   // Waits until every step has run.
@@ -60,6 +64,8 @@ class modal_script {
   void poll();
 
   std::vector<action> steps_;
+  std::vector<QString> ignore_;
+  std::vector<QString> ignored_seen_;
   std::vector<seen> seen_;
   std::vector<QPointer<QWidget>> handled_;
   class QTimer* timer_;
@@ -70,3 +76,12 @@ modal_script::action press_button(int id);               // the button ctl_<id>
 modal_script::action press_standard(int standard_button);  // a QMessageBox button
 modal_script::action press_key(int key);
 modal_script::action look_only();                         // leaves the window open
+
+// Readable values in test failures.
+#include <ostream>
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{';
+  for (int i = 0; i < list.size(); ++i) *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+  *os << '}';
+}

@@ -31,7 +31,48 @@ const std::string config_dir = [] {
   return dir;
 }();
 
+const std::string oraemu_home = [] {
+  if (std::getenv("TARNWELL_WIZARD_CHILD") && std::getenv("ORAEMU_HOME"))
+    return std::string(std::getenv("ORAEMU_HOME"));
+  std::string templ = (std::filesystem::temp_directory_path() / "tarnwell-services-XXXXXX").string();
+  const char* made = mkdtemp(templ.data());
+  std::string dir = made ? made : "/nonexistent";
+  setenv("ORAEMU_HOME", dir.c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    if (!std::getenv("TARNWELL_WIZARD_CHILD"))
+      std::filesystem::remove_all(std::getenv("ORAEMU_HOME"), ignored);
+  });
+  return dir;
+}();
+
 }  // namespace
+
+bool have_oracle_stand_in() {
+  return std::getenv("ORAEMU_TOOL") && std::getenv("TARNWELL_OCI_LIBRARY");
+}
+
+int oraemu_tool(const QStringList& arguments) {
+  QProcess tool;
+  tool.setProcessChannelMode(QProcess::ForwardedChannels);
+  tool.start(QString::fromLocal8Bit(std::getenv("ORAEMU_TOOL")),
+             QStringList{QStringLiteral("--home"), QString::fromStdString(oraemu_home)} + arguments);
+  if (!tool.waitForFinished(60000)) return -1;
+  return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+int make_service(const std::string& service, const std::string& user, const std::string& password,
+                 const std::string& sql) {
+  const std::string script = oraemu_home + "/" + service + ".sql";
+  {
+    QFile f(QString::fromStdString(script));
+    if (!f.open(QIODevice::WriteOnly)) return -1;
+    f.write(sql.data(), static_cast<qint64>(sql.size()));
+  }
+  return oraemu_tool({QStringLiteral("setup"), QString::fromStdString(service),
+                      QString::fromStdString(user), QString::fromStdString(password),
+                      QString::fromStdString(script)});
+}
 
 QString test_config_dir() { return QString::fromStdString(config_dir); }
 
@@ -63,12 +104,15 @@ void wizard_program::show() {
   wait_until([&] { return app->shell().currentId() == 0; });
 }
 
-int run_child(const std::string& filter, const std::string& step) {
+int run_child(const std::string& filter, const std::string& step,
+              const std::vector<std::pair<std::string, std::string>>& extra) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TARNWELL_WIZARD_CHILD"), QStringLiteral("1"));
   env.insert(QStringLiteral("TARNWELL_CHILD_STEP"), QString::fromStdString(step));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), test_config_dir());
+  for (const auto& [name, value] : extra)
+    env.insert(QString::fromStdString(name), QString::fromStdString(value));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedChannels);
   child.start(QCoreApplication::applicationFilePath(),

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/err_hand.h"
 #include "engine/tarnwell_conv.h"
@@ -47,8 +50,18 @@ struct wizard_program {
   std::unique_ptr<wizard_app> app;
 };
 
+// The Oracle stand-in: whether the tests have it (ORAEMU_TOOL and
+// TARNWELL_OCI_LIBRARY set), its folder of services (ORAEMU_HOME, a
+// temporary folder of this test program), and making a service for a user
+// from a SQL script. Answers the tool's exit status (0 on success).
+bool have_oracle_stand_in();
+int make_service(const std::string& service, const std::string& user, const std::string& password,
+                 const std::string& sql);
+int oraemu_tool(const QStringList& arguments);
+
 // Runs the test program itself again as a separate process, with `filter`
 // as its gtest filter and TARNWELL_WIZARD_CHILD=1; answers its exit code.
-int run_child(const std::string& filter, const std::string& step);
+int run_child(const std::string& filter, const std::string& step,
+              const std::vector<std::pair<std::string, std::string>>& env = {});
 // In a child run: the step asked for, or empty when not a child.
 std::string child_step();

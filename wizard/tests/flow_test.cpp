@@ -1,0 +1,512 @@
+// The whole wizard against the real engine and the Oracle stand-in, driven
+// through its buttons as a user drives it: the page order and buttons, the
+// logon and its failures, the table lists, a conversion from the first page
+// to the finish page, the errors a run collects, and settings kept by a
+// finished run for the next start.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+
+#include "gui2/g_gui.h"
+#include "gui2/g_help.h"
+#include "gui2/g_wiz_sh.h"
+#include "gui2/tests/qt_harness.h"
+#include "wizard/tests/program.h"
+#include "wizard/w_fin.h"
+#include "wizard/w_ora.h"
+#include "wizard/w_prog.h"
+#include "wizard/w_tabs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum page_id { welcome = 0, connection, destination, tables, progress, finish };
+
+QStringList texts(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+// Records a DBF file's records as an independent reader sees them:
+// dbfread's count of records, or -1 when it cannot read the file.
+int dbfread_count(const std::string& path) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, dbfread\n"
+                               "t = dbfread.DBF(sys.argv[1], load=True, char_decode_errors='replace')\n"
+                               "print(len(t.records))"),
+               QString::fromStdString(path)});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) return -1;
+  return python.readAllStandardOutput().trimmed().toInt();
+}
+
+struct flow : ::testing::Test {
+  void SetUp() override {
+    if (!have_oracle_stand_in()) GTEST_SKIP() << "needs the Oracle stand-in";
+    test_app();
+    forget_settings();
+    ASSERT_TRUE(out.isValid());
+  }
+  void TearDown() override { program.reset(); }
+
+  void start() {
+    program = std::make_unique<wizard_program>();
+    program->show();
+  }
+  wizard_shell& shell() { return program->app->shell(); }
+  QAbstractButton* button(QWizard::WizardButton which) { return shell().button(which); }
+  template <class T>
+  T* find(int id) {
+    return shell().findChild<T*>(control_name(id));
+  }
+  void type(int id, const std::string& text) {
+    auto* edit = find<QLineEdit>(id);
+    edit->clear();
+    QTest::keyClicks(edit, qtext(text));
+  }
+  // From the welcome page, logs on; true when the settings page is reached.
+  bool log_on(const std::string& service, const std::string& user, const std::string& password) {
+    if (shell().currentId() == welcome) click(button(QWizard::NextButton));
+    type(1014, service);
+    type(1012, user);
+    type(1013, password);
+    // The click returns once the logon has ended (the connecting window
+    // runs inside it).
+    click(button(QWizard::NextButton));
+    return shell().currentId() == destination;
+  }
+  // From the settings page to the table page, with a new destination.
+  bool choose_new_destination() {
+    type(1003, (fs::path(out.path().toStdString()) / "dbf").string());
+    click(button(QWizard::NextButton));
+    return shell().currentId() == tables;
+  }
+
+  QTemporaryDir out;
+  std::unique_ptr<wizard_program> program;
+};
+
+const char* const four_tables =
+    "CREATE TABLE ZETA (ID NUMBER(5));\n"
+    "CREATE TABLE \"Alpha\" (ID NUMBER(5));\n"
+    "CREATE TABLE BETA (ID NUMBER(5), NAME VARCHAR2(20));\n"
+    "CREATE TABLE \"alpha2\" (ID NUMBER(5));\n"
+    "CREATE TABLE gamma (ID NUMBER(5));\n"
+    "INSERT INTO BETA VALUES (1, 'one');\n"
+    "INSERT INTO BETA VALUES (2, 'two');\n"
+    "INSERT INTO BETA VALUES (3, 'three');\n";
+
+TEST_F(flow, PagesComeInOrderWithTheirHeadersAndButtons) {
+  ASSERT_EQ(make_service("ORDERS", "scott", "tiger", four_tables), 0);
+  start();
+  struct page_look {
+    QString title, subtitle;
+    bool watermark;
+    bool back, next;
+  };
+  const page_look looks[] = {
+      {"", "", true, false, true},
+      {"Step 1 of 4", "Connect to Oracle server", false, true, true},
+      {"Step 2 of 4", "Conversion Settings", false, true, true},
+      {"Step 3 of 4", "Select tables to convert", false, true, true},
+  };
+  auto check = [&](int id) {
+    const page_look& look = looks[id];
+    QWizardPage* page = shell().page(id);
+    EXPECT_EQ(shell().currentId(), id);
+    EXPECT_EQ(page->title(), look.title) << id;
+    EXPECT_EQ(page->subTitle(), look.subtitle) << id;
+    EXPECT_EQ(!page->pixmap(QWizard::WatermarkPixmap).isNull(), look.watermark) << id;
+    EXPECT_EQ(button(QWizard::BackButton)->isEnabled(), look.back) << id;
+    EXPECT_TRUE(button(id == tables ? QWizard::CommitButton : QWizard::NextButton)->isEnabled()) << id;
+    EXPECT_TRUE(button(QWizard::CancelButton)->isEnabled()) << id;
+    EXPECT_TRUE(button(QWizard::HelpButton)->isEnabled()) << id;
+  };
+  EXPECT_FALSE(shell().pixmap(QWizard::LogoPixmap).isNull());
+  EXPECT_EQ(shell().windowTitle(), "Tarnwell 1.1");
+  check(welcome);
+  ASSERT_TRUE(log_on("ORDERS", "scott", "tiger"));
+  check(destination);
+  click(button(QWizard::BackButton));
+  check(connection);
+  // Back showed the page again with what was typed.
+  EXPECT_EQ(find<QLineEdit>(1014)->text(), "ORDERS");
+  ASSERT_TRUE(log_on("ORDERS", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  check(tables);
+  EXPECT_EQ(button(QWizard::CommitButton)->text(), "&Next >");
+}
+
+TEST_F(flow, LogonFailuresKeepThePageWithAFriendlyText) {
+  ASSERT_EQ(make_service("PAYROLL", "scott", "tiger", four_tables), 0);
+  ASSERT_EQ(make_service("NOLSNR", "scott", "tiger", ""), 0);
+  ASSERT_EQ(oraemu_tool({"fail-logon", "NOLSNR", "12541"}), 0);
+  start();
+  click(button(QWizard::NextButton));
+  struct failure {
+    std::string service, password;
+    QString text;
+    bool opens_troubleshooting;
+  };
+  const failure cases[] = {
+      {"PAYROLL", "wrong", "Invalid user name or password.", false},
+      {"NOSUCH", "tiger",
+       "Oracle data source does not exist. Check to verify the correct name was given.", false},
+      {"NOLSNR", "tiger",
+       "ORA-12541: no listener. For more information see Troubleshooting\narticle of the product "
+       "documentation.",
+       true},
+  };
+  help_viewer* help = shell().help_window();
+  for (const failure& c : cases) {
+    help->hide();
+    modal_script script;
+    script.ignore("dlg_101").then(press_standard(QMessageBox::Ok));
+    EXPECT_FALSE(log_on(c.service, "scott", c.password));
+    ASSERT_TRUE(script.wait_done());
+    EXPECT_EQ(script.windows().at(0).text, c.text);
+    EXPECT_EQ(script.windows().at(0).title, "Tarnwell 1.1 Error");
+    EXPECT_TRUE(script.all_on_gui_thread());
+    // The connecting window has gone and the page stays.
+    EXPECT_TRUE(wait_until([&] {
+      return !program->app->connection().connecting_window()->isVisible();
+    }));
+    EXPECT_EQ(shell().currentId(), connection);
+    EXPECT_FALSE(program->driver.is_connected());
+    if (c.opens_troubleshooting) {
+      ASSERT_TRUE(wait_until([&] { return help->isVisible(); }));
+      EXPECT_EQ(help->topic(), 1017);
+    } else {
+      EXPECT_FALSE(help->isVisible());
+    }
+  }
+  // The right password then goes on.
+  EXPECT_TRUE(log_on("PAYROLL", "scott", "tiger"));
+}
+
+TEST_F(flow, TableListsStaySortedAndTheSelectionFollowsEachMove) {
+  ASSERT_EQ(make_service("SORTED", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("SORTED", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  const QStringList all{"Alpha", "alpha2", "BETA", "GAMMA", "ZETA"};
+  EXPECT_EQ(texts(available), all);
+  EXPECT_TRUE(texts(chosen).isEmpty());
+  EXPECT_EQ(available->currentRow(), 0);
+
+  auto add = [&] { click(shell().findChild<QAbstractButton*>(control_name(1101))); };
+  auto remove = [&] { click(shell().findChild<QAbstractButton*>(control_name(1111))); };
+  // Adding the middle entry selects the one that took its place.
+  available->setCurrentRow(2);
+  add();
+  EXPECT_EQ(texts(chosen), QStringList{"BETA"});
+  EXPECT_EQ(available->currentItem()->text(), "GAMMA");
+  // Adding the last entry selects the new last one.
+  available->setCurrentRow(3);
+  add();
+  EXPECT_EQ(texts(chosen), (QStringList{"BETA", "ZETA"}));
+  EXPECT_EQ(available->currentItem()->text(), "GAMMA");
+  // A double click adds; the chosen list stays sorted whatever the order.
+  QListWidgetItem* alpha = available->item(0);
+  const QRect where = available->visualItemRect(alpha);
+  QTest::mouseClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
+  QTest::mouseDClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
+  EXPECT_EQ(texts(chosen), (QStringList{"Alpha", "BETA", "ZETA"}));
+  // A double click on a chosen table does nothing.
+  QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     chosen->visualItemRect(chosen->item(0)).center());
+  EXPECT_EQ(chosen->count(), 3);
+  // Removing the middle of three selects the entry that took its place,
+  // removing the last selects the new last.
+  chosen->setCurrentRow(1);
+  remove();
+  EXPECT_EQ(texts(chosen), (QStringList{"Alpha", "ZETA"}));
+  EXPECT_EQ(chosen->currentItem()->text(), "ZETA");
+  remove();
+  EXPECT_EQ(texts(chosen), QStringList{"Alpha"});
+  EXPECT_EQ(chosen->currentItem()->text(), "Alpha");
+  EXPECT_EQ(texts(available), (QStringList{"alpha2", "BETA", "GAMMA", "ZETA"}));
+  // Add all empties the left list and hands the focus to the right one.
+  QApplication::setActiveWindow(&shell());
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  EXPECT_EQ(texts(chosen), all);
+  EXPECT_EQ(available->count(), 0);
+  EXPECT_EQ(chosen->currentRow(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), chosen);
+  click(shell().findChild<QAbstractButton*>(control_name(1110)));
+  EXPECT_EQ(texts(available), all);
+  EXPECT_EQ(chosen->count(), 0);
+  EXPECT_EQ(available->currentRow(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), available);
+
+  // Back and Next again: every table available, none chosen.
+  available->setCurrentRow(0);
+  add();
+  click(button(QWizard::BackButton));
+  modal_script script;
+  script.then(press_button(1));  // the folder exists now: keep the first mode
+  click(button(QWizard::NextButton));
+  ASSERT_TRUE(script.wait_done());
+  ASSERT_EQ(shell().currentId(), tables);
+  EXPECT_EQ(texts(available), all);
+  EXPECT_EQ(chosen->count(), 0);
+}
+
+TEST_F(flow, NoTableChosenAsksBeforeGoingOn) {
+  ASSERT_EQ(make_service("ASKS", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("ASKS", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  {
+    modal_script script;
+    script.then(press_key(Qt::Key_Return));  // No is the default
+    click(button(QWizard::CommitButton));
+    ASSERT_TRUE(script.wait_done());
+    EXPECT_EQ(script.windows().at(0).text, "There are no tables selected. Continue anyway?");
+    EXPECT_EQ(shell().currentId(), tables);
+  }
+  modal_script script;
+  script.then(press_standard(QMessageBox::Yes));
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(script.wait_done());
+  // An empty list converts nothing: the run ends at once, on success.
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  EXPECT_TRUE(program->driver.tables().empty());
+  EXPECT_TRUE(find<QLabel>(1314)->text().startsWith("Wizard has converted your Oracle database"));
+}
+
+TEST_F(flow, UserWithoutTablesIsNotAsked) {
+  ASSERT_EQ(make_service("EMPTY", "nobody", "pw", ""), 0);
+  start();
+  ASSERT_TRUE(log_on("EMPTY", "nobody", "pw"));
+  ASSERT_TRUE(choose_new_destination());
+  EXPECT_EQ(find<QListWidget>(1317)->count(), 0);
+  modal_script script;
+  script.then(look_only());
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  EXPECT_EQ(script.pending(), 1);  // no question came up
+}
+
+TEST_F(flow, ConvertsTheChosenTablesAndEndsOnTheFinishPage) {
+  ASSERT_EQ(make_service("RUN", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("RUN", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  for (const char* name : {"ZETA", "BETA"}) {
+    available->setCurrentItem(available->findItems(name, Qt::MatchExactly).first());
+    click(shell().findChild<QAbstractButton*>(control_name(1101)));
+  }
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  // In the chosen list's order, which is sorted.
+  EXPECT_EQ(program->driver.tables(), (std::vector<std::string>{"BETA", "ZETA"}));
+  const fs::path dbf = fs::path(out.path().toStdString()) / "dbf";
+  EXPECT_EQ(dbfread_count((dbf / "BETA.dbf").string()), 3);
+  EXPECT_EQ(dbfread_count((dbf / "ZETA.dbf").string()), 0);
+  EXPECT_FALSE(fs::exists(dbf / "GAMMA.dbf"));
+  EXPECT_EQ(find<QLabel>(1314)->text(),
+            "Wizard has converted your Oracle database into\nDBF format successfully.\n\nClick "
+            "'Finish' to exit the wizard.");
+  EXPECT_FALSE(find<QPlainTextEdit>(1016)->isVisible());
+  EXPECT_FALSE(button(QWizard::BackButton)->isEnabled());
+  EXPECT_FALSE(button(QWizard::CancelButton)->isEnabled());
+  EXPECT_FALSE(button(QWizard::HelpButton)->isEnabled());
+  EXPECT_TRUE(button(QWizard::FinishButton)->isEnabled());
+  click(button(QWizard::FinishButton));
+  EXPECT_TRUE(wait_until([&] { return !shell().isVisible(); }));
+  EXPECT_EQ(shell().result(), QDialog::Accepted);
+}
+
+// ---- runs in child processes: the stand-in's faults and latency are read
+// once per process, when its environment is set up.
+
+std::string count_failures(int tables) {
+  // The row count of each table fails with ORA-00942, so each table fails.
+  std::string items;
+  for (int n = 1; n <= tables; ++n) items += (n > 1 ? "," : "") + std::string("execute/COUNT(:") + std::to_string(n) + ":942";
+  return items;
+}
+
+TEST_F(flow, RecoverableErrorsAskOnceAndTheFinishPageListsTheFirstTwenty) {
+  std::string sql;
+  for (int i = 1; i <= 25; ++i) sql += "CREATE TABLE T" + std::to_string(100 + i) + " (ID NUMBER(5));\n";
+  ASSERT_EQ(make_service("FAULTY", "scott", "tiger", sql), 0);
+  EXPECT_EQ(run_child("flow.ChildRecoverableErrors", "run", {{"ORAEMU_FAIL", count_failures(25)}}), 0);
+}
+
+TEST_F(flow, ChildRecoverableErrors) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  start();
+  ASSERT_TRUE(log_on("FAULTY", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  // Every table fails. The first report asks; ticking "Do not show this
+  // dialog box again" and continuing silences the rest, which are still
+  // collected.
+  modal_script script;
+  script.then([](QWidget* w) {
+    click(w, 1222);
+    click(w, 2);
+  });
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }, 60000));
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_EQ(script.windows().size(), 1u);
+  EXPECT_EQ(script.windows().at(0).object_name, "dlg_115");
+  EXPECT_EQ(script.windows().at(0).title, "Tarnwell 1.1 Error");
+  EXPECT_TRUE(script.windows().at(0).text.startsWith("T101: ORA-00942")) << script.windows().at(0).text.toStdString();
+  EXPECT_TRUE(script.all_on_gui_thread());
+
+  EXPECT_EQ(find<QLabel>(1314)->text(),
+            "There were some errors while converting the database.\nClick 'Finish' to exit the wizard.");
+  const QStringList entries =
+      find<QPlainTextEdit>(1016)->toPlainText().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(entries.size(), 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(entries[i].startsWith(QStringLiteral("T%1: ORA-00942").arg(101 + i))) << entries[i].toStdString();
+    EXPECT_FALSE(entries[i].contains(QLatin1Char('\n')));
+  }
+}
+
+// Latency per round trip that makes a table of LOB rows take a while.
+const std::pair<std::string, std::string> slow{"ORAEMU_LATENCY_US", "4000"};
+
+std::string lob_rows(const std::string& table, int rows) {
+  std::string sql = "CREATE TABLE " + table + " (ID NUMBER(6), NOTE CLOB);\n";
+  for (int i = 1; i <= rows; ++i)
+    sql += "INSERT INTO " + table + " VALUES (" + std::to_string(i) + ", 'note " + std::to_string(i) + "');\n";
+  return sql;
+}
+
+TEST_F(flow, ProgressFollowsTheRunAndMovesOnByItself) {
+  ASSERT_EQ(make_service("STEPS", "scott", "tiger",
+                         "CREATE TABLE A (ID NUMBER(5));\nCREATE TABLE C (ID NUMBER(5));\n" + lob_rows("B", 80)),
+            0);
+  EXPECT_EQ(run_child("flow.ChildProgress", "run", {slow}), 0);
+}
+
+TEST_F(flow, ChildProgress) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  start();
+  ASSERT_TRUE(log_on("STEPS", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  click(button(QWizard::CommitButton));
+  ASSERT_EQ(shell().currentId(), progress);
+  // Only Cancel and Help while the run goes on.
+  EXPECT_FALSE(button(QWizard::BackButton)->isEnabled());
+  EXPECT_FALSE(button(QWizard::CommitButton)->isEnabled());
+  EXPECT_FALSE(button(QWizard::FinishButton)->isVisible() && button(QWizard::FinishButton)->isEnabled());
+  EXPECT_TRUE(button(QWizard::CancelButton)->isEnabled());
+  EXPECT_TRUE(button(QWizard::HelpButton)->isEnabled());
+  click(button(QWizard::HelpButton));
+  EXPECT_TRUE(shell().help_window()->isVisible());
+  EXPECT_EQ(shell().help_window()->topic(), 0);  // the file's first topic
+
+  // Follow the bar and the status line tick by tick until the jump.
+  auto* bar = find<QProgressBar>(1321);
+  auto* status = find<QLabel>(1323);
+  std::vector<int> values;
+  QStringList statuses;
+  wait_until([&] {
+    if (shell().currentId() != progress) return true;
+    if (values.empty() || values.back() != bar->value()) values.push_back(bar->value());
+    if (!status->text().isEmpty() && !statuses.contains(status->text())) statuses << status->text();
+    return false;
+  }, 60000);
+  ASSERT_EQ(shell().currentId(), finish);
+  ASSERT_FALSE(values.empty());
+  // With three tables, whole tables count 33 each; the bar never shows
+  // 100 before the finish page, and table B's records show in between.
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_LT(values.back(), 100);
+  EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int v) { return v > 33 && v < 66; }))
+      << ::testing::PrintToString(values);
+  for (int v : values) EXPECT_TRUE(v < 66 || v == 66) << v;  // C has no records
+  EXPECT_TRUE(statuses.contains("Processing table 'B'")) << statuses.join('|').toStdString();
+  EXPECT_TRUE(find<QLabel>(1314)->text().startsWith("Wizard has converted"));
+  EXPECT_EQ(dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "B.dbf").string()), 80);
+}
+
+TEST_F(flow, CancelDuringARunStopsItAndLeavesTablesThatOpen) {
+  ASSERT_EQ(make_service("LONGRUN", "scott", "tiger", lob_rows("BIG", 600)), 0);
+  EXPECT_EQ(run_child("flow.ChildCancelDuringRun", "run", {slow}), 0);
+}
+
+TEST_F(flow, ChildCancelDuringRun) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  start();
+  ASSERT_TRUE(log_on("LONGRUN", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return program->driver.progress().record() >= 20; }, 30000));
+  {
+    modal_script script;
+    script.then(press_standard(QMessageBox::Yes));
+    click(button(QWizard::CancelButton));
+    ASSERT_TRUE(script.wait_done());
+    EXPECT_EQ(script.windows().at(0).text, "Are you sure you want to exit the wizard?");
+  }
+  // The wizard closes without waiting for the rest of the table.
+  EXPECT_TRUE(wait_until([&] { return !shell().isVisible(); }, 3000));
+  EXPECT_FALSE(program->app->progress().worker_running());
+  EXPECT_EQ(shell().result(), QDialog::Rejected);
+  const int written = dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "BIG.dbf").string());
+  EXPECT_GE(written, 20);
+  EXPECT_LT(written, 600);
+}
+
+TEST_F(flow, RunEndingWhileTheCancelQuestionIsOpenGoesOnToTheFinishPage) {
+  ASSERT_EQ(make_service("ENDS", "scott", "tiger", lob_rows("SHORT", 40)), 0);
+  EXPECT_EQ(run_child("flow.ChildRunEndsDuringQuestion", "run", {slow}), 0);
+}
+
+TEST_F(flow, ChildRunEndsDuringQuestion) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  start();
+  ASSERT_TRUE(log_on("ENDS", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  click(button(QWizard::CommitButton));
+  ASSERT_EQ(shell().currentId(), progress);
+  bool stayed_while_asking = false;
+  modal_script script;
+  script.then([&](QWidget* box) {
+    // Leave the question open until the run is over and a few ticks passed.
+    wait_until([&] { return program->driver.progress().finished(); }, 30000);
+    pump_events(600);
+    stayed_while_asking = shell().currentId() == progress;
+    click(static_cast<QMessageBox*>(box)->button(QMessageBox::No));
+  });
+  click(button(QWizard::CancelButton));
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_TRUE(stayed_while_asking);
+  EXPECT_TRUE(wait_until([&] { return shell().currentId() == finish; }, 5000));
+  EXPECT_TRUE(shell().isVisible());
+  EXPECT_EQ(dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "SHORT.dbf").string()), 40);
+}
+
+}  // namespace
