@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "dbf/dbf_memo.h"
 #include "dbf/dbf_path.h"
@@ -24,6 +25,14 @@ bool ends_with_ext(const std::string& name, const char* ext) {
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Gives a file written under a passing name its own name, replacing any
+// file of that name in one step.
+void put_in_place(const std::string& part, const std::string& full) {
+  std::error_code failed;
+  std::filesystem::rename(part, full, failed);
+  if (failed) throw tk_exception(tk_msg_write_failed, el_serious);
 }
 
 }  // namespace
@@ -63,7 +72,17 @@ void dbf_database::create_memo_file(const std::string& name) {
   check_table_name(name);
   const std::string full = name_ + "/" + (ends_with_ext(name, ".dbt") ? name : name + ".dbt");
   tk_trace(1, "Full memo file name: %s", full.c_str());
-  old_memo_file memo(full, tk_file::mode_create);
+  // Written under a passing name, like a new table file, so the name only
+  // ever shows a whole memo file.
+  const std::string part = full + ".part";
+  try {
+    { old_memo_file memo(part, tk_file::mode_create); }
+    put_in_place(part, full);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    throw;
+  }
 }
 
 std::unique_ptr<udb_table> dbf_database::get_table(const std::string& name, int mode) {
@@ -147,17 +166,28 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   put16(header + 8, static_cast<uint32_t>(header_length));
   put16(header + 10, static_cast<uint32_t>(record_length));
 
-  {
-    tk_memory_file file(full, tk_file::mode_create);
-    file.set_size(static_cast<uint32_t>(header_length));
-    file.put_at(0, header, sizeof header);
-    for (std::size_t i = 0; i < n; ++i)
-      file.put_at(static_cast<uint32_t>(dbf_header_size + dbf_descriptor_size * i),
-                  descriptors[i].data(), dbf_descriptor_size);
-    const uint8_t terminator = dbf_terminator;
-    file.put_at(static_cast<uint32_t>(header_length - 1), &terminator, 1);
-    file.flush();
+  // The table file is written under a passing name and takes its own name
+  // only once it is whole and its memo file exists: a full disk or a killed
+  // process never leaves a table file that readers cannot open.
+  const std::string part = full + ".part";
+  try {
+    {
+      tk_memory_file file(part, tk_file::mode_create);
+      file.set_size(static_cast<uint32_t>(header_length));
+      file.put_at(0, header, sizeof header);
+      for (std::size_t i = 0; i < n; ++i)
+        file.put_at(static_cast<uint32_t>(dbf_header_size + dbf_descriptor_size * i),
+                    descriptors[i].data(), dbf_descriptor_size);
+      const uint8_t terminator = dbf_terminator;
+      file.put_at(static_cast<uint32_t>(header_length - 1), &terminator, 1);
+      file.flush();
+    }
+    if (has_memo) create_memo_file(name);
+    put_in_place(part, full);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    throw;
   }
-  if (has_memo) create_memo_file(name);
   return get_table(name, dbf_recordset::open_append);
 }

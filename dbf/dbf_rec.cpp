@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dbf/dbf_path.h"
 #include "tk/tk_fname.h"
@@ -338,8 +340,16 @@ void dbf_recordset::append_record(const udb_record& record) {
     encode_field(slot, record[i], record_.data() + slot.offset);
   }
 
-  // The record first, then the count that makes it part of the table.
-  file_->put_at(static_cast<uint32_t>(at), record_.data(), record_length_);
+  // The record first, then the count that makes it part of the table. What
+  // a failed write left of the record is cut off again: readers that read
+  // records up to the end of the file must find only whole ones.
+  try {
+    file_->put_at(static_cast<uint32_t>(at), record_.data(), record_length_);
+  } catch (const tk_exception&) {
+    std::error_code ignored;
+    std::filesystem::resize_file(file_->name(), at, ignored);
+    throw;
+  }
   ++record_count_;
   put_le32(reinterpret_cast<char*>(header_ + 4), record_count_);
   file_->put_at(4, header_ + 4, 4);
