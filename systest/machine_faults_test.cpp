@@ -119,9 +119,7 @@ TEST(MachineFaults, DestinationFillsUp) {
     EXPECT_EQ(r.status, 255) << r.out << r.err;
     EXPECT_EQ(reports_of(r.out), std::vector<std::string>{std::string(c.failed) + ": Cannot write into file"})
         << r.out;
-    // What is left of the record that did not fit is not part of the
-    // table, but dbfread, which reads to the end of the file, may see it.
-    std::map<std::string, int> counts = converted(dest, 1);
+    std::map<std::string, int> counts = converted(dest);
     for (auto& [name, n] : counts) {
       const auto want = c.tables.find(name);
       if (want != c.tables.end() && want->second == -1) {
@@ -137,8 +135,6 @@ TEST(MachineFaults, DestinationFillsUp) {
 // What did not fit of a record is not left in the file, so a reader that
 // reads records up to the end of the file finds only whole ones.
 TEST(MachineFaults, DestinationFullLeavesNoPartRecord) {
-  GTEST_SKIP() << "dbf_recordset::append_record (dbf/dbf_rec.cpp) leaves the bytes of a record "
-                  "whose write failed part-way at the end of the table file";
   ignore_xfsz xfsz;
   for (long limit : {t2_header + 20L * t2_record + 1, t2_header + 20L * t2_record + 30}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
@@ -155,8 +151,6 @@ TEST(MachineFaults, DestinationFullLeavesNoPartRecord) {
 // The limit is hit while the header of a new table is written: the table
 // must not be left as a file no reader can open.
 TEST(MachineFaults, DestinationFullBeforeTheHeaderFits) {
-  GTEST_SKIP() << "dbf_database::create_table (dbf/dbf_db.cpp) leaves the partly written table "
-                  "file behind when writing its header fails";
   ignore_xfsz xfsz;
   // The limit counts for the agent's standard output too (a file here):
   // the limits leave room for its lines.
