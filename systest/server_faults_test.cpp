@@ -125,15 +125,15 @@ TEST(ServerFaults, ConnectionBreaksOrOneCallFails) {
   for (const fault_case& c : cases) run_case(c);
 }
 
-// A describe that fails after the first column of a table leaves the
-// stand-in with a statement it cannot free.
+// A describe that fails after the first column: the statement is freed
+// with some of its columns never described.
 TEST(ServerFaults, ConnectionBreaksOnALaterColumnsDescribe) {
-  GTEST_SKIP() << "the OCI stand-in crashes freeing a statement whose describe failed after its "
-                  "first column (oraemu/oci_handles.cpp, OCIStmt::drop_cursor destroys the "
-                  "null parameter slots OCIParamGet left)";
   run_case({"connection breaks on the describe of a later column", "describe/FROM \"T1\":2:3113",
             {},
             {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}});
+  run_case({"one describe of a later column fails", "describe/FROM \"T1\":3:942",
+            {{"T2", 50}, {"T3", 5}},
+            {"T1: ORA-00942: table or view does not exist"}});
 }
 
 // A failed logon is reported with Oracle's friendly text and nothing is
