@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -114,11 +115,16 @@ TEST(Settings, TextsKeepTheirBytes) {
 
 std::string g_step;
 
+std::string finish_dest() { return (test_config_dir() + QStringLiteral("/converted")).toStdString(); }
+
+// The child's part: drives the program's own wizard as a user does.
 void drive_child(wizard_shell* shell) {
-  click(shell->button(QWizard::NextButton));
-  auto* service = shell->findChild<QLineEdit*>(control_name(1014));
-  auto* user = shell->findChild<QLineEdit*>(control_name(1012));
-  auto* password = shell->findChild<QLineEdit*>(control_name(1013));
+  auto next = [shell] { click(shell->button(QWizard::NextButton)); };
+  auto edit = [shell](int id) { return shell->findChild<QLineEdit*>(control_name(id)); };
+  next();
+  QLineEdit* service = edit(1014);
+  QLineEdit* user = edit(1012);
+  QLineEdit* password = edit(1013);
   if (!service || !user || !password || shell->currentId() != 1) {
     ADD_FAILURE() << "not on the connection page";
     return;
@@ -130,13 +136,45 @@ void drive_child(wizard_shell* shell) {
     QTest::keyClicks(password, "tiger-secret");
     // Back keeps what was typed; the page shows it again.
     click(shell->button(QWizard::BackButton));
-    click(shell->button(QWizard::NextButton));
+    next();
     EXPECT_EQ(service->text(), "SALES");
     EXPECT_EQ(password->text(), "tiger-secret");
-  } else {
+  } else if (g_step == "check_loaded") {
     EXPECT_EQ(service->text(), "SALES");
     EXPECT_EQ(user->text(), "scott");
     EXPECT_EQ(password->text(), "");
+  } else if (g_step == "run_to_finish" || g_step == "check_finished") {
+    if (g_step == "run_to_finish") {
+      service->setText("KEEP");
+      user->setText("scott");
+    } else {
+      EXPECT_EQ(service->text(), "KEEP");
+      EXPECT_EQ(user->text(), "scott");
+      EXPECT_EQ(password->text(), "");  // never kept without a secret store
+    }
+    password->setText("tiger");
+    next();
+    if (shell->currentId() != 2) {
+      ADD_FAILURE() << "the logon failed";
+      return;
+    }
+    auto* definitions = shell->findChild<QCheckBox*>(control_name(1228));
+    if (g_step == "check_finished") {
+      EXPECT_EQ(edit(1003)->text().toStdString(), finish_dest());
+      EXPECT_TRUE(definitions->isChecked());
+    } else {
+      edit(1003)->setText(QString::fromStdString(finish_dest()));
+      click(definitions);
+      next();  // a new folder: created
+      click(shell->findChild<QAbstractButton*>(control_name(1102)));
+      click(shell->button(QWizard::CommitButton));
+      if (!wait_until([shell] { return shell->currentId() == 5; }, 30000)) {
+        ADD_FAILURE() << "the run did not end";
+        return;
+      }
+      click(shell->button(QWizard::FinishButton));
+      return;
+    }
   }
   // Cancel: the values of the pages left with Next or Back are saved.
   modal_script script;
@@ -163,7 +201,8 @@ TEST(SettingsChild, Run) {
   });
   static char name[] = "tarnwell";
   char* argv[] = {name, nullptr};
-  EXPECT_EQ(tarnwell_main(1, argv), 0);  // Cancel
+  // Finish answers 1, Cancel 0.
+  EXPECT_EQ(tarnwell_main(1, argv), g_step == "run_to_finish" ? 1 : 0);
 }
 
 TEST(SettingsAcrossRuns, TypedValuesSurviveCancelAndStartTheNextRun) {
@@ -174,6 +213,19 @@ TEST(SettingsAcrossRuns, TypedValuesSurviveCancelAndStartTheNextRun) {
   EXPECT_NE(text.find("SALES"), std::string::npos) << text;
   EXPECT_EQ(text.find("tiger-secret"), std::string::npos) << text;
   ASSERT_EQ(run_child("SettingsChild.Run", "check_loaded"), 0);
+}
+
+TEST(SettingsAcrossRuns, AFinishedRunKeepsItsValuesForTheNextStart) {
+  if (!have_oracle_stand_in()) GTEST_SKIP() << "needs the Oracle stand-in";
+  test_app();
+  forget_settings();
+  ASSERT_EQ(make_service("KEEP", "scott", "tiger", "CREATE TABLE T (ID NUMBER(3));\nINSERT INTO T VALUES (7);\n"), 0);
+  ASSERT_EQ(run_child("SettingsChild.Run", "run_to_finish"), 0);
+  // The run itself happened: definitions only, so the table is empty.
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(finish_dest()) + "/T.dbf"));
+  const std::string text = read_file(settings_file());
+  EXPECT_EQ(text.find("tiger"), std::string::npos) << text;
+  ASSERT_EQ(run_child("SettingsChild.Run", "check_finished"), 0);
 }
 
 }  // namespace
