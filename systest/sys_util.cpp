@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "dbf/dbf_exc.h"
 #include "dbf/dbf_memo.h"
@@ -95,11 +96,12 @@ const sys_tools& sys_tools::get() {
 
 // --- oracle_service ------------------------------------------------------------
 
-oracle_service::oracle_service(const std::string& sql) {
+oracle_service::oracle_service(const std::string& sql, std::string password)
+    : password_(std::move(password)) {
   const std::string script = home_ / "schema.sql";
   write_file(script, sql);
   const run_result r = run_program(sys_tools::get().oraemu,
-                                   {"--home", home(), "setup", name, user, password, script});
+                                   {"--home", home(), "setup", name, user, password_, script});
   if (r.status != 0) throw std::runtime_error("oraemu setup failed: " + r.out + r.err);
   // Usable by the tests that drop root's rights.
   for (const auto& e : fs::directory_iterator(home())) chmod(e.path().c_str(), 0666);
@@ -111,10 +113,9 @@ std::vector<std::string> oracle_service::agent_env(const std::vector<std::string
   return all;
 }
 
-static std::vector<std::string> with_logon(const std::vector<std::string>& args) {
-  std::vector<std::string> all{std::string("--src=") + oracle_service::name,
-                               std::string("--oraclu=") + oracle_service::user,
-                               std::string("--oraclp=") + oracle_service::password};
+std::vector<std::string> oracle_service::with_logon(const std::vector<std::string>& args) const {
+  std::vector<std::string> all{std::string("--src=") + name, std::string("--oraclu=") + user,
+                               "--oraclp=" + password_};
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }

@@ -28,15 +28,16 @@ class oracle_service {
  public:
   static constexpr const char* name = "ORCL";
   static constexpr const char* user = "scott";
-  static constexpr const char* password = "tiger";
 
   // Creates the service and the user and runs `sql` as that user; a failed
   // script fails the test that builds the service.
-  explicit oracle_service(const std::string& sql);
+  explicit oracle_service(const std::string& sql, std::string password = "tiger");
 
   const std::string& home() const { return home_.path(); }
+  const std::string& password() const { return password_; }
 
-  // The agent with --src, --oraclu and --oraclp of this service and `args`,
+  // The agent with --src, --oraclu and --oraclp of this service and `args`
+  // (a later --oraclp= among them wins),
   // the stand-in's environment plus `env`, run under `wrapper` (a command
   // and its arguments that runs the agent, e.g. prlimit) when given.
   run_result agent(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
@@ -50,6 +51,8 @@ class oracle_service {
 
  private:
   std::vector<std::string> agent_env(const std::vector<std::string>& env) const;
+  std::vector<std::string> with_logon(const std::vector<std::string>& args) const;
+  std::string password_;
   temp_dir home_;
 };
 

@@ -1,0 +1,119 @@
+// The password never leaves the logon: after runs with a log file (whole
+// runs, failing tables, a refused logon, silent runs) it appears in no log
+// line at any trace level, on no console line and in no file under the
+// destination.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "agent/agt_cons.h"
+#include "agent/agt_opts.h"
+#include "engine/err_hand.h"
+#include "engine/tarnwell_conv.h"
+#include "ora/ora_engi.h"
+#include "systest/sys_util.h"
+#include "tk/tk_trace.h"
+
+namespace {
+
+// Spaces, quotes and a printf conversion: every way a text could be
+// mangled on its way into a log.
+const std::string secret = "Pw 7'x\"%s-Secret";
+const std::string wrong = "Wr0ng 'Secret\"%d";
+
+const oracle_service& service() {
+  static const oracle_service s(table_sql("T1", 20) + table_sql("T2", 10, false), secret);
+  return s;
+}
+
+// Every file under `root` that holds `text`.
+std::vector<std::string> files_holding(const std::string& root, const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& f : files_under(root))
+    if (contains(read_file(root + "/" + f), text)) found.push_back(f);
+  return found;
+}
+
+TEST(Secrets, AgentRunsWithALogFile) {
+  struct run_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool converts;
+  };
+  const std::vector<run_case> cases = {
+      {"a whole run", {}, {}, true},
+      {"a table that fails", {}, {"ORAEMU_FAIL=fetch/FROM \"T1\":5:1002"}, true},
+      {"a refused logon", {"--oraclp=" + wrong}, {}, false},
+      {"a broken connection at logon", {}, {"ORAEMU_FAIL=logon:1:3113"}, false},
+      {"a silent run", {"--silent"}, {"ORAEMU_FAIL=fetch/FROM \"T2\":2:3113"}, true},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir work;
+    const std::string log = work / "agent.log";
+    std::vector<std::string> args{"--dest=" + (work / "dest"), "--logfile=" + log};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const run_result r = service().agent(args, c.env);
+    // The log was written, so there was something to look at.
+    EXPECT_TRUE(contains(read_file(log), "Conversion started on") == c.converts) << read_file(log);
+    EXPECT_TRUE(contains(read_file(log), "Error:") || c.what == std::string("a whole run"));
+    for (const std::string& s : {secret, wrong}) {
+      EXPECT_FALSE(contains(r.out, s)) << r.out;
+      EXPECT_FALSE(contains(r.err, s)) << r.err;
+      EXPECT_EQ(files_holding(work.path(), s), std::vector<std::string>{});
+    }
+  }
+}
+
+class collecting_presenter : public error_presenter {
+ public:
+  bool serious_error_ends_process() const override { return false; }
+  void show_internal_error(const std::string& m) override { shown += m + "\n"; }
+  void collect(const std::string& report) override { shown += report + "\n"; }
+  void show_serious_error(const std::string&) override {}
+  bool show_recoverable_error(const std::string&, bool&) override { return true; }
+  std::string shown;
+};
+
+// The agent's own option handling and the engine in this process, with the
+// trace log at its lowest threshold: no trace line of any level holds the
+// password.
+TEST(Secrets, NoTraceLineAtAnyLevel) {
+  temp_dir work;
+  const std::string log = work / "trace.log";
+  setenv("ORAEMU_HOME", service().home().c_str(), 1);
+  setenv("ORAEMU_FAIL", "fetch/FROM \"T2\":3:1002", 1);
+  {
+    // On from the start, so the arguments traced before --logfile is seen
+    // are kept too.
+    tk_trace_log trace(log, true, 1, false);
+    collecting_presenter presenter;
+    error_handler handler(oracle_error_count, oracle_error_table, presenter);
+    tarnwell_convertor driver(program_kind::agent);
+    const std::vector<std::string> args{"tarnwellagent",  "--src=ORCL", "--oraclu=scott",
+                                        "--oraclp=" + secret, "--dest=" + (work / "dest"),
+                                        "--logfile=" + log};
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ASSERT_TRUE(parse_cmd_line(static_cast<int>(args.size()), argv.data()));
+    driver.connect_oracle_server();
+    check_dest(driver.destination());
+    driver.run();
+    EXPECT_FALSE(contains(presenter.shown, secret));
+    EXPECT_TRUE(contains(presenter.shown, "T2: ORA-01002")) << presenter.shown;
+  }
+  unsetenv("ORAEMU_FAIL");
+  const std::string text = read_file(log);
+  // Lines of every level are there, the logon's among them.
+  EXPECT_TRUE(contains(text, "parameter #3: --oraclp=")) << text.substr(0, 2000);
+  EXPECT_TRUE(contains(text, "ora_engine::open_db( ORCL, scott, ")) << text.substr(0, 2000);
+  EXPECT_TRUE(contains(text, "Converting 1 record")) << text.substr(0, 2000);
+  EXPECT_FALSE(contains(text, secret));
+  EXPECT_EQ(files_holding(work.path(), secret), std::vector<std::string>{});
+}
+
+}  // namespace
