@@ -63,6 +63,11 @@ bool t_ftd::conform_to(const t_ftd& d) const {
     if (s_vt == vt_bstr && (d_vt == vt_bstr || is_binary(d_vt))) return true;
     if (is_binary(s_vt) && d_vt == vt_bstr) return true;
   }
+  // A DBF file has no 8-byte integer field: such a column is stored as the
+  // number's text in a memo, which reads back as an unbounded string. Without
+  // this rule "overwrite existing tables only" would delete the existing
+  // table and then refuse every column of NUMBER(11) to NUMBER(19).
+  if ((s_vt == vt_i8 || s_vt == vt_ui8) && d_vt == vt_bstr && d.size == 0) return true;
   if (is_numeric() && d_vt == vt_r8) return true;
   if (is_numeric() && s_vt != vt_r8 && d_vt == vt_r4) return true;
   if ((s_vt == vt_r4 && (d_vt == vt_cy || d_vt == vt_decimal)) ||

@@ -248,12 +248,9 @@ TEST_F(agent_run, modes_against_an_existing_destination) {
       {"A", "--mode=3", "Converting database SHOP(1 tables)\nConverting table T(5 records)\n", 15},
       {"A", "--mode=2", "Converting database SHOP(1 tables)\n", 10},
       {"A", "--mode=1", "Converting database SHOP(1 tables)\nConverting table T(5 records)\n", 5},
-      // An 8-byte integer column does not conform to the memo field it is
-      // written to: reported, the new table left empty, the run ends well.
-      {"WIDE", "--mode=1",
-       "Converting database SHOP(1 tables)\nError:\n"
-       "T: The structure of data source does not conform to the destination table.\n",
-       0},
+      // An 8-byte integer column is written to a memo field; the table is
+      // still replaced, not left empty.
+      {"WIDE", "--mode=1", "Converting database SHOP(1 tables)\nConverting table T(1 records)\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user + " " + c.mode);

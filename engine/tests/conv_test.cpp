@@ -256,20 +256,18 @@ TEST_F(conversion, modes_against_an_existing_destination) {
   }
 }
 
-TEST_F(conversion, mode_1_reports_a_structure_that_does_not_conform_and_keeps_the_empty_table) {
-  // An 8-byte integer column becomes a memo field, which does not conform
-  // back to the integer.
+TEST_F(conversion, mode_1_replaces_a_table_whose_8_byte_integers_live_in_a_memo) {
+  // NUMBER(12) becomes a memo field holding the number's text; the new table
+  // must still take the records instead of being left empty.
   make_service("SHOP", "A", "pw",
                "CREATE TABLE T (ID NUMBER(6), BIG NUMBER(12));\nINSERT INTO T VALUES (1, 2);\n"
                "CREATE TABLE U (ID NUMBER(6));\nINSERT INTO U VALUES (1);\n");
   run_request req;
   req.mode = 1;
   const run_outcome out = convert(req);
-  EXPECT_EQ(out.reports,
-            (strings{"T: The structure of data source does not conform to the destination table."}));
-  // Reported, and the run went on with the next table.
-  EXPECT_EQ(out.events, (strings{"started", "run SHOP 2", "table U 1"}));
-  EXPECT_EQ(records("T"), 0u);
+  EXPECT_EQ(out.reports, strings{});
+  EXPECT_EQ(out.events, (strings{"started", "run SHOP 2", "table T 1", "table U 1"}));
+  EXPECT_EQ(records("T"), 1u);
   EXPECT_EQ(records("U"), 1u);
 }
 

@@ -50,6 +50,11 @@ TEST(t_ftd, conform_to_follows_each_rule) {
       {8, 20, 65, 30, true},
       {8, 20, 70, 20, false},
       {65, 10, 8, 0, true},
+      // 8-byte integers live as text in a memo field
+      {20, 0, 8, 0, true},
+      {21, 0, 8, 0, true},
+      {20, 0, 8, 19, false},
+      {3, 0, 8, 0, false},
       {0x2011, 10, 8, 5, false},
       // numbers into double and float
       {3, 0, 5, 0, true},
