@@ -173,6 +173,9 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
   tk_trace(2, "dbf_recordset::ctor(%s)", full_name.c_str());
   if (type != open_read && type != open_append) return;
   check_file();
+  // The record count is rewritten after every appended record: kept mapped,
+  // that costs a store instead of a second system call per record.
+  if (type == open_append) file_->keep_head_mapped(8);
   init_schema();
   try {
     init_memo_file(get_memo_type());
@@ -313,7 +316,10 @@ void dbf_recordset::init_memo_file(int kind) {
       const bool append = file_->is_writable();
       auto old = std::make_unique<old_memo_file>(
           path, append ? tk_file::mode_update : tk_file::mode_read);
-      if (append) writer_ = old.get();
+      if (append) {
+        writer_ = old.get();
+        old->keep_head_mapped(4);  // the next free block, rewritten per memo
+      }
       memo_ = std::move(old);
       break;
     }

@@ -236,6 +236,9 @@ TEST_F(dbf_table, count_matches_complete_records_after_each_append) {
     EXPECT_EQ(le32_at(bytes, 4), i + 1);
     EXPECT_EQ(bytes.size(), header + (i + 1) * length);
     EXPECT_EQ(bytes.substr(header + i * length, 12), " " + std::string(10, ' ') + std::to_string(i));
+    // The memo file's next free block is up to date as well: one block per
+    // memo stored so far (odd records hold one).
+    EXPECT_EQ(le32_at(read_file(dir.file("grow.dbt")), 0), 1 + (i + 1) / 2);
   }
   EXPECT_EQ(table->record_count(), 6u);
 }
