@@ -270,7 +270,7 @@ session::~session() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-void session::open(const std::string& path, bool) {
+void session::open(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) raise(12154);
   std::fclose(f);
@@ -279,7 +279,7 @@ void session::open(const std::string& path, bool) {
 
 std::shared_ptr<session> session::logon(const std::string& path, std::string_view user, std::string_view password) {
   std::shared_ptr<session> s(new session());
-  s->open(path, false);
+  s->open(path);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(s->db_, "SELECT value FROM ora_settings WHERE key = 'fail_logon'", -1, &st, nullptr) !=
       SQLITE_OK)
@@ -305,7 +305,7 @@ std::shared_ptr<session> session::logon(const std::string& path, std::string_vie
 
 std::shared_ptr<session> session::open_as(const std::string& path, std::string_view user) {
   std::shared_ptr<session> s(new session());
-  s->open(path, false);
+  s->open(path);
   std::string u = fold_name(user);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(s->db_, "SELECT 1 FROM ora_users WHERE name = ?", -1, &st, nullptr);

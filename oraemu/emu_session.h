@@ -131,7 +131,7 @@ class session {
 
  private:
   session() = default;
-  void open(const std::string& path, bool create);
+  void open(const std::string& path);
   void install_views();
 
   sqlite3* db_ = nullptr;
