@@ -30,6 +30,7 @@ dlg_connecting::dlg_connecting(QWidget* owner)
   icon_->setObjectName(control_name(1301));
   icon_->setFixedSize(32, 32);
   for (int i = 0; i < 8; ++i) frames_[i] = artwork_pixmap(502 + i, QSize(32, 32));
+  icon_->setPixmap(frames_[0]);
   auto* text = new QLabel(tr("Connecting to Oracle server.\nPlease wait..."), frame);
 
   auto* row = new QHBoxLayout(frame);

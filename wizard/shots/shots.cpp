@@ -77,11 +77,7 @@ void walk(wizard_app& app, const char* service, const char* user, const char* pa
   shell.findChild<QLineEdit*>(control_name(1012))->setText(QString::fromLocal8Bit(user));
   shell.findChild<QLineEdit*>(control_name(1013))->setText(QString::fromLocal8Bit(password));
   save(&shell, "02-connect");
-  {
-    modal_script script;
-    script.then([](QWidget* w) { save(w, "10-connecting"); });
-    click(next);
-  }
+  click(next);
   if (shell.currentId() != 2) return fail("the logon failed");
 
   shell.findChild<QLineEdit*>(control_name(1003))->setText(QString::fromLocal8Bit(destination));
@@ -96,7 +92,6 @@ void walk(wizard_app& app, const char* service, const char* user, const char* pa
   }
   if (shell.currentId() != 3) return fail("the destination was refused");
 
-  auto* available = shell.findChild<QListWidget*>(control_name(1317));
   // Choose all but the first table, so both lists show names.
   click(shell.findChild<QAbstractButton*>(control_name(1102)));
   auto* chosen = shell.findChild<QListWidget*>(control_name(1318));
@@ -104,7 +99,6 @@ void walk(wizard_app& app, const char* service, const char* user, const char* pa
     chosen->setCurrentRow(0);
     click(shell.findChild<QAbstractButton*>(control_name(1111)));
   }
-  (void)available;
   save(&shell, "04-tables");
 
   click(shell.button(QWizard::CommitButton));
@@ -118,6 +112,13 @@ void walk(wizard_app& app, const char* service, const char* user, const char* pa
 
 void dialogs(wizard_app& app) {
   wizard_shell& shell = app.shell();
+  {
+    dlg_connecting* connecting = app.connection().connecting_window();
+    connecting->setModal(false);
+    connecting->show();
+    save(connecting, "10-connecting");
+    connecting->hide();
+  }
   {
     dlg_error_continue dialog(
         "EMPLOYEES, record #17: The value 12345678901234567890 does not fit field SALARY");
