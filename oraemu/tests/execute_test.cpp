@@ -181,7 +181,7 @@ TEST_F(Execute, FetchFaultBreaksTheConnection) {
   EXPECT_EQ(query(again, "SELECT COUNT(*) FROM t"), (rows{{cell("100")}}));
 }
 
-TEST_F(Execute, FaultsOnDescribeExecuteLobAndLogon) {
+TEST_F(Execute, FaultsOnDescribeExecuteAndLogon) {
   struct row {
     const char* fail;
     const char* sql;
