@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,12 @@ class failing_presenter : public error_presenter {
   [[noreturn]] void end_process(int) override { std::abort(); }
 };
 
-std::string g_file;
+std::string g_dir, g_file;
+
+void remove_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_dir, ignored);
+}
 
 std::vector<std::string> expected_names(const uint8_t* data, std::size_t size) {
   std::vector<std::string> names;
@@ -62,7 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static tarnwell_convertor driver(program_kind::agent);
   char pattern[] = "/tmp/fuzz_tab_file-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
-  g_file = std::string(pattern) + "/tables.txt";
+  g_dir = pattern;
+  g_file = g_dir + "/tables.txt";
+  std::atexit(remove_dir);
   return 0;
 }
 
