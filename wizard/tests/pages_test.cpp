@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "gui2/g_gui.h"
@@ -263,6 +268,75 @@ TEST(ConnectionPage, PasswordIsMaskedAndValuesAreCut) {
   password->setText(QString(300, QLatin1Char('p')));
   page->store_connection_info();
   EXPECT_EQ(harness.driver.password(), std::string(259, 'p'));
+}
+
+TEST(ConnectingWindow, AnimatesUntilTheLogonEndsAndClosesEvenWhenItEndedFirst) {
+  test_app();
+  auto* page = new oracle_settings_page;
+  page_harness harness(page);
+  dlg_connecting* window = page->connecting_window();
+  // The logon ends before the window is on screen: it closes at once.
+  window->prepare();
+  window->finish();
+  QElapsedTimer clock;
+  clock.start();
+  window->run();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(window->isVisible());
+  // A logon of 1.3 s: the icon moves every 500 ms meanwhile.
+  window->prepare();
+  std::thread logon([window] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    window->finish();
+  });
+  int frames_seen = 0;
+  QTimer watch;
+  int last = -1;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (window->frame_index() != last) {
+      last = window->frame_index();
+      ++frames_seen;
+    }
+  });
+  watch.start(50);
+  window->run();
+  logon.join();
+  EXPECT_GE(frames_seen, 3);  // frames 0, 1 and 2 at least
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST(ConnectionPage, MissingClientLibraryIsShownAndEndsTheProgram) {
+  test_app();
+  QTemporaryDir dir;
+  const std::string seen = dir.filePath("seen.txt").toStdString();
+  const int status = run_child("ConnectionPage.ChildMissingClient", "run",
+                               {{"TARNWELL_OCI_LIBRARY", dir.filePath("no-such-client.so").toStdString()},
+                                {"TARNWELL_SEEN_FILE", seen}});
+  EXPECT_EQ(status, 255);
+  std::ifstream in(seen);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Tarnwell 1.1 Error|The Oracle client and networking components were not found.\n"
+                  "These components are supplied by the Oracle Corporation and\n"
+                  "are part of the Oracle Version 7.3.4 (or later) client\n"
+                  "software installation. You will be unable to use this program\n"
+                  "until these components have been installed.");
+}
+
+TEST(ConnectionPage, ChildMissingClient) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  test_app();
+  auto* page = new oracle_settings_page;
+  page_harness harness(page);
+  page->findChild<QLineEdit*>(control_name(1014))->setText("SALES");
+  modal_script script;
+  script.ignore("dlg_101").then([](QWidget* w) {
+    // What the box said, for the parent: the process ends after OK.
+    std::ofstream(std::getenv("TARNWELL_SEEN_FILE"))
+        << w->windowTitle().toStdString() << '|' << static_cast<QMessageBox*>(w)->text().toStdString();
+    click(static_cast<QMessageBox*>(w)->button(QMessageBox::Ok));
+  });
+  harness.next();
+  ADD_FAILURE() << "the program should have ended";
 }
 
 }  // namespace
