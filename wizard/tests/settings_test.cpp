@@ -144,15 +144,21 @@ void drive_child(wizard_shell* shell) {
     EXPECT_EQ(user->text(), "scott");
     EXPECT_EQ(password->text(), "");
   } else if (g_step == "run_to_finish" || g_step == "check_finished") {
+    // The service to run against can be given (to run a real display
+    // and the demo database through the same steps).
+    auto given = [](const char* name, const char* fallback) {
+      const char* v = std::getenv(name);
+      return QString::fromLocal8Bit(v ? v : fallback);
+    };
     if (g_step == "run_to_finish") {
-      service->setText("KEEP");
-      user->setText("scott");
+      service->setText(given("TARNWELL_RUN_SERVICE", "KEEP"));
+      user->setText(given("TARNWELL_RUN_USER", "scott"));
     } else {
       EXPECT_EQ(service->text(), "KEEP");
       EXPECT_EQ(user->text(), "scott");
       EXPECT_EQ(password->text(), "");  // never kept without a secret store
     }
-    password->setText("tiger");
+    password->setText(std::getenv("TARNWELL_RUN_PASSWORD") ? std::getenv("TARNWELL_RUN_PASSWORD") : "tiger");
     next();
     if (shell->currentId() != 2) {
       ADD_FAILURE() << "the logon failed";
