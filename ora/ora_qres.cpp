@@ -53,7 +53,7 @@ ora_query_results::~ora_query_results() {
 }
 
 void ora_query_results::initialize(uint32_t column_count, const std::string& statement_text,
-                                   ub4 prefetch_rows) {
+                                   ub4 prefetch_rows, ub4 prefetch_memory) {
   tk_trace(2, "ora_query_results::initialize(%d, %s)", static_cast<int>(column_count),
            statement_text.c_str());
   TK_ASSERT_AT(!m_initialized, "ora_qres", 91);
@@ -71,6 +71,9 @@ void ora_query_results::initialize(uint32_t column_count, const std::string& sta
     // An optimisation only: a client that refuses it still returns every row.
     oci.OCIAttrSet(m_stmt.handle(), OCI_HTYPE_STMT, &prefetch_rows, sizeof prefetch_rows,
                    OCI_ATTR_PREFETCH_ROWS, error);
+    if (prefetch_memory > 0)
+      oci.OCIAttrSet(m_stmt.handle(), OCI_HTYPE_STMT, &prefetch_memory, sizeof prefetch_memory,
+                     OCI_ATTR_PREFETCH_MEMORY, error);
   }
   m_stmt.execute(0);
 

@@ -59,9 +59,10 @@ class ora_query_results : public udb_table {
 
   // Describes the statement, makes the handlers and the schema, binds the
   // buffers and executes without fetching. prefetch_rows > 0 lets the client
-  // bring that many rows per round trip; the rows seen are the same.
+  // bring that many rows per round trip, and prefetch_memory > 0 caps the
+  // bytes of such a batch; the rows seen are the same.
   void initialize(uint32_t column_count, const std::string& statement_text,
-                  ub4 prefetch_rows = 0);
+                  ub4 prefetch_rows = 0, ub4 prefetch_memory = 0);
 
   // One row into the handlers' buffers; checked.
   sword fetch_row();

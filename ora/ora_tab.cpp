@@ -9,10 +9,13 @@
 
 namespace {
 
-// Rows the client may bring per round trip while a table is read. The
-// cursor still stops after record_count rows: prefetching changes only how
-// many rows travel at once.
-constexpr ub4 kPrefetchRows = 256;
+// Rows the client may bring per round trip while a table is read: about
+// one round trip per thousand rows. The memory cap keeps wide rows from
+// making the client's buffer large; they then travel in smaller batches.
+// The cursor still stops after record_count rows: prefetching changes only
+// how many rows travel at once.
+constexpr ub4 kPrefetchRows = 1024;
+constexpr ub4 kPrefetchMemory = 1024 * 1024;
 
 const char kIndexQueryHead[] =
     "SELECT user_indexes.index_name, user_indexes.uniqueness, user_ind_columns.column_name "
@@ -76,7 +79,7 @@ void ora_table::init_schema() {
   const uint32_t n = get_columns_cnt();
   tk_trace(2, "Got %d columns", static_cast<int>(n));
   tk_trace(1, "Right before extract DB structure");
-  initialize(n, "SELECT * FROM " + ora_sql_identifier(name_), kPrefetchRows);
+  initialize(n, "SELECT * FROM " + ora_sql_identifier(name_), kPrefetchRows, kPrefetchMemory);
 
   ora_query_results defaults(
       2, "select COLUMN_NAME, DATA_DEFAULT from USER_TAB_COLUMNS where table_name = " +

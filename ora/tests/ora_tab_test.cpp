@@ -308,9 +308,10 @@ TEST_F(ora_table_test, rows_travel_in_batches_and_the_version_is_read_once_per_l
     EXPECT_THROW(engine.open_db("ORCL", "scott", "tiger"), ora_exception);
     fetch_trips = stat(stats, "fetch") - before;
   }
-  // 1,000 rows in batches of a few hundred: a handful of trips, not 1,000.
+  // 1,000 rows take at most two round trips, not 1,000: the table's query
+  // asks for batches of about a thousand rows.
   EXPECT_GT(fetch_trips, 0);
-  EXPECT_LE(fetch_trips, 10);
+  EXPECT_LE(fetch_trips, 2);
 }
 
 }  // namespace
