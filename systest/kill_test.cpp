@@ -62,10 +62,12 @@ TEST(Kill, FilesLeftAreWholeAfterAKillAtAnyMoment) {
   std::printf("a whole run takes %lld us\n", static_cast<long long>(run_length.count()));
 
   // Moments from the start of the process to a little past a whole run.
-  std::uniform_int_distribution<long long> moment(0, run_length.count() * 11 / 10);
+  // A run that ends before its moment was shorter than thought (the machine
+  // got less busy): later moments stay within it.
+  long long longest = run_length.count() * 11 / 10;
   int killed = 0, tables_seen = 0, records_seen = 0;
   for (int i = 0; i < kills; ++i) {
-    const long long at = moment(random);
+    const long long at = std::uniform_int_distribution<long long>(0, longest)(random);
     SCOPED_TRACE("kill " + std::to_string(i + 1) + " at " + std::to_string(at) + " us");
     const pid_t pid = service().start_agent({"--dest=" + dest}, {latency}, out, err);
     std::this_thread::sleep_for(std::chrono::microseconds(at));
@@ -75,6 +77,7 @@ TEST(Kill, FilesLeftAreWholeAfterAKillAtAnyMoment) {
       ++killed;
     } else {
       ASSERT_EQ(status, 0) << read_file(out) << read_file(err);
+      longest = std::max(at, 1000LL);
     }
 
     // A record written whole but not yet counted may be seen by dbfread,
