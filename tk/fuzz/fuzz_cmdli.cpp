@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<std::string> prefixes;
   std::vector<tk_cmd_option> table;
   if (own_table) {
-    std::string spec = args[1];
+    std::string table_text = args[1];
     args.erase(args.begin() + 1);
     std::size_t start = 0;
-    while (start <= spec.size() && prefixes.size() < 16) {
-      const std::size_t bar = spec.find('|', start);
-      const std::size_t end = bar == std::string::npos ? spec.size() : bar;
-      prefixes.push_back(spec.substr(start, end - start));
+    while (start <= table_text.size() && prefixes.size() < 16) {
+      const std::size_t bar = table_text.find('|', start);
+      const std::size_t end = bar == std::string::npos ? table_text.size() : bar;
+      prefixes.push_back(table_text.substr(start, end - start));
       start = end + 1;
     }
     for (std::size_t i = 0; i < prefixes.size(); ++i)

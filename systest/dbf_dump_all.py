@@ -1,6 +1,6 @@
 """Reads every table file of a folder with dbfread, as an independent check.
 
-Usage: python3 dbf_inspect.py FOLDER
+Usage: python3 dbf_dump_all.py FOLDER
 
 For each ".dbf" file (sorted by name), prints either
     error<TAB>NAME<TAB>what went wrong
