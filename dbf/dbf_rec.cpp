@@ -405,6 +405,12 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       break;
   }
 
+  if (slot.type == 'C' && value.vt() == ole_variant::vt_bstr) {
+    // A text is its own to_string: copied once, straight into the record.
+    const std::string_view text = value.text();
+    std::memcpy(out, text.data(), std::min<std::size_t>(text.size(), length));
+    return;
+  }
   value.write_string(text_);
   if (slot.type == 'D') {
     // 2024-01-31 becomes 20240131 (a time after the day is cut below).

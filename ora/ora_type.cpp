@@ -298,7 +298,7 @@ void ora_date::to_variant(ole_variant& out) {
   const ole_date_parts parts = decode(m_buffer);
   tk_trace(3, "Got datetime: %02d/%02d/%04d %02d:%02d:%02d", parts.day, parts.month, parts.year,
            parts.hour, parts.minute, parts.second);
-  out = ole_variant(parts);
+  out.assign_date(parts);
 }
 
 // --- ora_lob -----------------------------------------------------------

@@ -140,6 +140,11 @@ ole_variant::ole_variant(const ole_date_parts& parts) {
   set_date(parts);
 }
 
+void ole_variant::assign_date(const ole_date_parts& parts) {
+  OLE_TRACE(1, "Construct ole_variant from SYSTEMTIME");
+  set_date(parts);
+}
+
 ole_variant::ole_variant(const char* text) : ole_variant(std::string_view(text ? text : "")) {}
 
 ole_variant::ole_variant(std::string_view text) {

@@ -158,6 +158,9 @@ class ole_variant {
   static ole_variant from_string(std::string_view text, uint16_t kind);
   // The same result stored in this value, reusing its text and byte storage.
   void assign_from_string(std::string_view text, uint16_t kind);
+  // Makes this value what ole_variant(parts) would be, in place: for readers
+  // that refill one value per row.
+  void assign_date(const ole_date_parts& parts);
 
   // Same kind and same stored value (decimals compare their representation;
   // a NaN equals nothing).

@@ -458,6 +458,20 @@ TEST(OleVariant, ValueSemantics) {
       }
     }
   }
+  // A date assigned in place over any kind is the value the date makes,
+  // calendar date or not.
+  for (const ole_date_parts& p : {date(2024, 1, 31, 10, 30, 0), date(2024, 13, 45, 99, 0, 0), ole_date_parts()}) {
+    const V made(p);
+    for (const V& other : samples) {
+      V target(other);
+      target.assign_date(p);
+      EXPECT_EQ(target, made) << other.to_string();
+      EXPECT_EQ(target.date_serial(), made.date_serial()) << other.to_string();
+      EXPECT_EQ(target.to_string(), made.to_string()) << other.to_string();
+      EXPECT_TRUE(target.text().empty()) << other.to_string();
+      EXPECT_TRUE(target.bytes().empty()) << other.to_string();
+    }
+  }
   EXPECT_FALSE(V(std::nan("")) == V(std::nan("")));
   // Decimals compare their representation.
   EXPECT_FALSE(V(dec("1.5")) == V(dec("1.50")));
