@@ -2,9 +2,11 @@
 
 int conversion_progress_view::percent() const {
   if (tables <= 0) return 0;
-  int p = table_index * 100 / tables;
-  if (records != 0) p += record * 100 / records / tables;
-  return p;
+  // In 64 bits: record × 100 passes 2^31 once a table holds more than
+  // about 21 million rows.
+  int64_t p = int64_t{table_index} * 100 / tables;
+  if (records != 0) p += int64_t{record} * 100 / records / tables;
+  return static_cast<int>(p);
 }
 
 std::string conversion_progress::table_name() const {

@@ -355,6 +355,8 @@ TEST(conversion_progress_view, percent_is_whole_tables_plus_the_current_share) {
   } cases[] = {
       {2, 4, 250, 1000, 56}, {0, 0, 0, 0, 0}, {1, 3, 0, 0, 33},
       {2, 3, 0, 0, 66},      {2, 3, 9, 10, 96}, {0, 1, 5, 10, 50},
+      // A table of tens of millions of rows: record × 100 passes 2^31.
+      {0, 1, 30000000, 40000000, 75}, {1, 2, 2000000000, 2100000000, 97},
   };
   for (const auto& c : cases) {
     conversion_progress_view v;
