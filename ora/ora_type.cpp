@@ -159,9 +159,10 @@ ora_number::ora_number(OCIParam* parameter) : ora_type(parameter, SQLT_NUM) {
   m_precision = static_cast<ub1>(precision);
   m_scale = scale < 0 ? 0 : static_cast<uint32_t>(scale);
   m_vartype = refine_number_vartype(m_precision, m_scale);
-  // NUMBER(5,5) holds 5 digits after the point and none before: the
-  // descriptor records one digit more than the scale.
-  if (m_vartype == ole_variant::vt_decimal && m_precision == m_scale) ++m_precision;
+  // NUMBER(5,5) holds 5 digits after the point and none before, and
+  // NUMBER(2,5) values as small as 0.00012: the descriptor records one digit
+  // more than the scale, so that every value fits the field made from it.
+  if (m_vartype == ole_variant::vt_decimal && m_precision <= m_scale) m_precision = m_scale + 1;
 }
 
 std::unique_ptr<t_ftd> ora_number::make_ftd() const {
