@@ -1,7 +1,9 @@
 #include "ora/ora_type.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "ora/ora_engi.h"
 #include "tk/tk_exc.h"
@@ -20,6 +22,30 @@ constexpr uint32_t kIntervalSize = 16;
 // LOBs are read in pieces of 32,768 into a buffer with room to spare.
 constexpr ub4 kLobPiece = 0x8000;
 constexpr std::size_t kLobBuffer = 65536;
+
+// Whether the server's text of a number is a whole number that an integer
+// kind holds. The refined kind of a column does not bound its values:
+// NUMBER(10) reaches 9,999,999,999, NUMBER(3,-2) 99,900, and FLOAT(10)
+// holds fractions.
+bool fits_integer_kind(std::string_view text, uint16_t kind) {
+  uint64_t limit;  // the largest magnitude of a positive value
+  switch (kind) {
+    case ole_variant::vt_i1: limit = INT8_MAX; break;
+    case ole_variant::vt_i2: limit = INT16_MAX; break;
+    case ole_variant::vt_i4: limit = INT32_MAX; break;
+    case ole_variant::vt_i8: limit = INT64_MAX; break;
+    default: return true;  // not an integer kind
+  }
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t value = 0;  // 19 digits stay below 2^64
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= limit + (negative ? 1 : 0);
+}
 
 }  // namespace
 
@@ -181,7 +207,16 @@ void ora_number::define(OCIStmt* statement, ub4 position) {
 void ora_number::to_variant(ole_variant& out) {
   m_buffer[sizeof m_buffer - 1] = 0;
   tk_trace(1, "ora_number::to_variant(buf=%s)", m_buffer);
-  out.assign_from_string(m_buffer, m_vartype);
+  const std::string_view text(m_buffer);
+  // A value the column's kind cannot hold is read as the exact number
+  // rather than cut to the kind (which would store another number); past
+  // what a decimal holds, as the nearest double rather than no value.
+  if (fits_integer_kind(text, m_vartype)) {
+    out.assign_from_string(text, m_vartype);
+    if (!out.is_empty() || text.empty()) return;
+  }
+  out.assign_from_string(text, ole_variant::vt_decimal);
+  if (out.is_empty() && !text.empty()) out.assign_from_string(text, ole_variant::vt_r8);
 }
 
 // --- ora_string --------------------------------------------------------

@@ -54,6 +54,12 @@ CREATE TABLE NUMS (
 INSERT INTO NUMS VALUES (-12, 1234, 1234567890, 1234567890123456789, 12345678901234567890, 1.5,
   -12345.67, 12345, 1000, 0.5, 0.12345);
 
+-- Values a column's integer kind cannot hold, and a scale above the precision.
+CREATE TABLE NUMWIDE (N10 NUMBER(10), N19 NUMBER(19), N3M2 NUMBER(3,-2), F10 FLOAT(10),
+  N25 NUMBER(2,5), N382 NUMBER(38,2));
+INSERT INTO NUMWIDE VALUES (9999999999, 9999999999999999999, 99900, 0.5, 0.00012, 1e30);
+INSERT INTO NUMWIDE VALUES (-2147483648, -9223372036854775807, -400, 12, -0.00099, 1.25);
+
 CREATE TABLE LONGRAWS (ID NUMBER(5), C_LONGRAW LONG RAW);
 INSERT INTO LONGRAWS VALUES (1, HEXTORAW('01AB'));
 INSERT INTO LONGRAWS VALUES (2, NULL);
@@ -195,6 +201,51 @@ TEST_F(ora_type_test, number_columns_get_the_smallest_kind_that_holds_them) {
     EXPECT_EQ(f.size, 0u);
     EXPECT_EQ(rows[0][i], cases[i].value);
   }
+}
+
+// The schema keeps the refined kind, but no value is changed to fit it: a
+// value the kind cannot hold (NUMBER(10) beyond 32 bits, NUMBER(19) beyond
+// 64, whole hundreds of NUMBER(3,-2), the fraction of a FLOAT(10)) is read
+// as the exact number instead (a decimal; past its 96 bits, the nearest
+// double). A scale above the precision widens the
+// precision to one digit more than the scale, so that the value fits.
+TEST_F(ora_type_test, numbers_are_never_cut_to_the_columns_kind) {
+  struct wide_case {
+    const char* name;
+    uint16_t vartype;
+    int32_t kind;
+    const char* values[2];
+    uint16_t second_vt;  // the kind of the second row's value, which fits
+  } cases[] = {
+      {"N10", 3, 0, {"9999999999", "-2147483648"}, 3},
+      {"N19", 20, 0, {"9999999999999999999", "-9223372036854775807"}, 20},
+      {"N3M2", 2, 0, {"99900", "-400"}, 2},
+      {"F10", 3, 0, {"0.5", "12"}, 3},
+      {"N25", 14, 0x0605, {"0.00012", "-0.00099"}, 14},
+      // Beyond the 96 bits of a decimal: the nearest double, not no value.
+      {"N382", 14, 0x2602, {"1.000000000000000e+030", "1.25"}, 14},
+  };
+  auto t = table("NUMWIDE");
+  ASSERT_EQ(t->schema().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(t->schema()[i].vartype, cases[i].vartype);
+    EXPECT_EQ(t->schema()[i].kind, cases[i].kind);
+  }
+  for (int row = 0; row < 2; ++row) {
+    ASSERT_FALSE(t->is_eof());
+    const udb_record* r = t->get_item();
+    ASSERT_NE(r, nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(std::string(cases[i].name) + " row " + std::to_string(row));
+      EXPECT_EQ((*r)[i].to_string(), cases[i].values[row]);
+      if (row == 1) {
+        EXPECT_EQ((*r)[i].vt(), cases[i].second_vt);
+      }
+    }
+    t->next();
+  }
+  EXPECT_TRUE(t->is_eof());
 }
 
 TEST_F(ora_type_test, long_raw_arrives_through_its_hexadecimal_text) {
