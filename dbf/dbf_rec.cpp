@@ -437,7 +437,9 @@ void dbf_recordset::encode_memo(const field_slot& slot, const ole_variant& value
     return;  // the reference stays blank: no memo
   }
   if (writer_ == nullptr) {
-    if (memo_kind_ == dbf_memo_none || memo_ == nullptr) throw dbf_no_memo_exception();
+    // Without its memo file (missing when the table was opened) the record
+    // fails as opening that file would; the table goes on.
+    if (memo_ == nullptr) throw dbf_exception(tk_msg_open_failed);
     throw dbf_exception(dbf_msg_memo_unsupported);
   }
   if (slot.length < 10) throw dbf_exception(dbf_msg_memo_unsupported);

@@ -454,8 +454,18 @@ TEST_F(dbf_table, missing_memo_file_is_reported_and_survived) {
     udb_record with_memo;
     with_memo.add("ID", 0, ole_variant(3));
     with_memo.add("NOTES", 0, ole_variant("lost?"));
-    EXPECT_THROW(t->append_record(with_memo), dbf_no_memo_exception);
+    // Storing a memo needs the memo file: that record fails as opening the
+    // file would, and the table goes on.
+    try {
+      t->append_record(with_memo);
+      ADD_FAILURE() << "a memo was stored without a memo file";
+    } catch (const dbf_exception& e) {
+      EXPECT_STREQ(e.what(), "Error opening file");
+      EXPECT_EQ(e.level(), el_recoverable);
+    }
     EXPECT_EQ(t->record_count(), 2u);
+    t->append_record(empty_memo);
+    EXPECT_EQ(t->record_count(), 3u);
   }
   dbf_set_error_reporter(nullptr);
 }
