@@ -290,7 +290,13 @@ void ora_str_repr::to_variant(ole_variant& out) {
   m_buffer.back() = '\0';
   tk_trace(1, "ora_str_repr::to_variant (buf=%s)", m_buffer.data());
   if (m_type_code == SQLT_LBI) {
-    out.assign_from_string(m_buffer.data(), ole_variant::vt_blob);
+    // The server's digits come in pairs, but the terminator takes the last
+    // place of the buffer: a value longer than the buffer arrives cut after
+    // an odd number of digits. The whole bytes are kept, as a long LONG
+    // keeps its first characters.
+    std::string_view hex(m_buffer.data());
+    if (hex.size() % 2 != 0) hex.remove_suffix(1);
+    out.assign_from_string(hex, ole_variant::vt_blob);
   } else {
     out.attach_string(m_buffer.data());
   }

@@ -63,6 +63,7 @@ INSERT INTO NUMWIDE VALUES (-2147483648, -9223372036854775807, -400, 12, -0.0009
 CREATE TABLE LONGRAWS (ID NUMBER(5), C_LONGRAW LONG RAW);
 INSERT INTO LONGRAWS VALUES (1, HEXTORAW('01AB'));
 INSERT INTO LONGRAWS VALUES (2, NULL);
+INSERT INTO LONGRAWS VALUES (3, HEXTORAW(RPAD('01', 2000002, '23')));
 
 CREATE TABLE LOBS (ID NUMBER(5), C CLOB, B BLOB);
 INSERT INTO LOBS VALUES (1, TO_CLOB(RPAD('<', 70000, '0123456789')), NULL);
@@ -264,6 +265,20 @@ TEST_F(ora_type_test, long_raw_arrives_through_its_hexadecimal_text) {
   t->next();
   ASSERT_FALSE(t->is_eof());
   EXPECT_TRUE(t->get_item()->operator[](1).is_empty());
+  t->next();
+
+  // A value longer than the buffer arrives cut, like a long LONG: its first
+  // 999,999 bytes, the whole pairs of hexadecimal digits the buffer holds.
+  ASSERT_FALSE(t->is_eof());
+  r = t->get_item();
+  ASSERT_EQ((*r)[1].vt(), ole_variant::vt_byte_array);
+  const auto cut = (*r)[1].bytes();
+  ASSERT_EQ(cut.size(), 999999u);
+  EXPECT_EQ(cut[0], 0x01);
+  EXPECT_EQ(cut[1], 0x23);
+  EXPECT_EQ(cut[999998], 0x23);
+  t->next();
+  EXPECT_TRUE(t->is_eof());
 }
 
 TEST_F(ora_type_test, lobs_are_read_whole_piece_by_piece) {
