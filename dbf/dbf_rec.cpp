@@ -366,7 +366,12 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
   char bytes[8];
   switch (slot.type) {
     case 'B': {
-      if (length != 8) break;  // a dBASE binary memo field: not written
+      if (length != 8) {
+        // A dBASE binary memo field: its bytes are a memo reference.
+        tk_trace(1, "Processing as MEMO");
+        encode_memo(slot, value, out);
+        return;
+      }
       tk_trace(1, "Processing as DOUBLE");
       const double d = value.to_double();
       uint64_t bits;

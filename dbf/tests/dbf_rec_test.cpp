@@ -389,32 +389,42 @@ TEST_F(dbf_table, c_fields_of_older_writers_keep_their_16_bit_length) {
 
 TEST_F(dbf_table, memos_are_not_written_into_other_memo_formats) {
   // A dBASE IV table: its memo file is read, but our dBASE III memo blocks
-  // would corrupt it, so a non-empty memo fails the record.
-  std::string b(32, '\0');
-  b[0] = static_cast<char>(0x8B);
-  b.replace(8, 2, le16_bytes(65));
-  b.replace(10, 2, le16_bytes(11));
-  std::string d(32, '\0');
-  d.replace(0, 4, "NOTE");
-  d[11] = 'M';
-  d[16] = 10;
-  b += d + "\x0d";
-  write_file(dir.file("iv.dbf"), b);
-  const std::string memo = std::string(20, '\0') + le16_bytes(512) + std::string(10, '\0');
-  write_file(dir.file("iv.dbt"), memo);
-  dbf_recordset t(dir.file("iv.dbf"), dbf_recordset::open_append);
-  udb_record r;
-  r.add("NOTE", 0, ole_variant("text"));
-  try {
+  // would corrupt it, so a non-empty memo fails the record. A B field of
+  // length 10 there is a binary memo, not a double: its reference is never
+  // written from the value either.
+  struct {
+    char type;
+    ole_variant value;
+  } cases[] = {{'M', ole_variant("text")}, {'B', ole_variant(12.5)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string b(32, '\0');
+    b[0] = static_cast<char>(0x8B);
+    b.replace(8, 2, le16_bytes(65));
+    b.replace(10, 2, le16_bytes(11));
+    std::string d(32, '\0');
+    d.replace(0, 4, "NOTE");
+    d[11] = c.type;
+    d[16] = 10;
+    b += d + "\x0d";
+    write_file(dir.file("iv.dbf"), b);
+    const std::string memo = std::string(20, '\0') + le16_bytes(512) + std::string(10, '\0');
+    write_file(dir.file("iv.dbt"), memo);
+    dbf_recordset t(dir.file("iv.dbf"), dbf_recordset::open_append);
+    udb_record r;
+    r.add("NOTE", 0, c.value);
+    try {
+      t.append_record(r);
+      ADD_FAILURE() << "no error";
+    } catch (const dbf_exception& e) {
+      EXPECT_EQ(e.message(), "Unsupported memo file format");
+    }
+    r[0].set_value(ole_variant(""));
     t.append_record(r);
-    FAIL() << "no error";
-  } catch (const dbf_exception& e) {
-    EXPECT_EQ(e.message(), "Unsupported memo file format");
+    EXPECT_EQ(t.record_count(), 1u);
+    EXPECT_EQ(read_file(dir.file("iv.dbf")).substr(65), std::string(11, ' '));
+    EXPECT_EQ(read_file(dir.file("iv.dbt")), memo);
   }
-  r[0].set_value(ole_variant(""));
-  t.append_record(r);
-  EXPECT_EQ(t.record_count(), 1u);
-  EXPECT_EQ(read_file(dir.file("iv.dbt")), memo);
 }
 
 struct recording_reporter : dbf_error_reporter {
