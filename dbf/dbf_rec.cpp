@@ -388,7 +388,7 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       put_le32(bytes, static_cast<uint32_t>(value.to_long()));
       std::memcpy(out, bytes, std::min<uint32_t>(4, length));
       return;
-    case 'M': case 'G':
+    case 'M': case 'G': case 'P':  // P: a picture memo
       tk_trace(1, "Processing as MEMO");
       encode_memo(slot, value, out);
       return;

@@ -390,12 +390,12 @@ TEST_F(dbf_table, c_fields_of_older_writers_keep_their_16_bit_length) {
 TEST_F(dbf_table, memos_are_not_written_into_other_memo_formats) {
   // A dBASE IV table: its memo file is read, but our dBASE III memo blocks
   // would corrupt it, so a non-empty memo fails the record. A B field of
-  // length 10 there is a binary memo, not a double: its reference is never
-  // written from the value either.
+  // length 10 there is a binary memo, not a double, and a P field a picture
+  // memo: their references are never written from the value either.
   struct {
     char type;
     ole_variant value;
-  } cases[] = {{'M', ole_variant("text")}, {'B', ole_variant(12.5)}};
+  } cases[] = {{'M', ole_variant("text")}, {'B', ole_variant(12.5)}, {'P', ole_variant("12")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     std::string b(32, '\0');
