@@ -63,6 +63,13 @@ void civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 
 bool is_fixed_size_type(char t) { return std::strchr("BDFILNTY", t) != nullptr && t != '\0'; }
 
+// Fields whose bytes are binary numbers rather than text: I, Y (currency),
+// T, B of 8 bytes (a double; of other lengths a memo reference) and the 0
+// (NULL flags) field of FoxPro tables.
+bool is_binary_field(char type, uint32_t length) {
+  return type == 'I' || type == 'Y' || type == 'T' || type == '0' || (type == 'B' && length == 8);
+}
+
 // Without leading and trailing blanks (spaces, and the zero bytes some
 // writers pad with).
 std::string_view trim_blanks(std::string_view s) {
@@ -258,6 +265,15 @@ void dbf_recordset::init_schema() {
     }
     descriptors_.push_back(d);
   }
+
+  // A blank record is spaces, but binary fields are blank as zero bytes
+  // (a zero number, the empty date-time, no NULL flags): spaces there
+  // would read as numbers or as flags.
+  blank_.assign(record_length_, ' ');
+  for (const field_slot& slot : slots_) {
+    if (is_binary_field(slot.type, slot.length))
+      std::fill_n(blank_.begin() + slot.offset, slot.length, '\0');
+  }
 }
 
 int dbf_recordset::get_memo_type() const {
@@ -336,7 +352,7 @@ void dbf_recordset::append_record(const udb_record& record) {
     throw dbf_exception(tk_msg_write_failed);
 
   // A live record: flag and every field blank, then each value in its slot.
-  record_.assign(record_length_, ' ');
+  record_.assign(blank_);
   const std::size_t n = std::min(record.size(), slots_.size());
   for (std::size_t i = 0; i < n; ++i) {
     const field_slot& slot = slots_[i];
@@ -379,6 +395,23 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       put_le64(out, bits);
       return;
     }
+    case 'Y': {
+      if (length != 8) break;
+      // An 8-byte count of ten-thousandths, never the value's text.
+      tk_trace(1, "Processing as CURRENCY");
+      ole_currency cy{};
+      if (value.vt() == ole_variant::vt_cy) {
+        cy = value.currency();
+      } else {
+        value.write_string(text_);
+        if (!text_.empty() && ole_cy_from_str(text_, cy) != ole_s_ok)
+          throw dbf_exception(dbf_msg_number_too_long);
+      }
+      put_le64(out, static_cast<uint64_t>(cy.value));
+      return;
+    }
+    case '0':
+      return;  // NULL flags: none set (the blank record's zero bytes)
     case 'L':
       tk_trace(1, "Processing as LOGICAL");
       if (length >= 1) out[0] = value.to_bool() ? 'T' : 'F';

@@ -115,6 +115,7 @@ class dbf_recordset : public udb_table {
   std::vector<dbf_descriptor> descriptors_;
   std::vector<field_slot> slots_;
   std::unique_ptr<udb_record> current_;
+  std::string blank_;   // a record with every field blank (see init_schema)
   std::string record_;  // the record being encoded or decoded, reused
   std::string text_;    // scratch for memo texts, reused
 };

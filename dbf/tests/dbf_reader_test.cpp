@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -186,6 +187,60 @@ TEST_F(dbf_readers, dbfdump_reads_the_types_it_knows) {
       EXPECT_EQ(records[r][c.ftd.name], c.dbfdump[r]) << c.ftd.name << " record " << r;
     }
   }
+}
+
+// Merge mode appends to tables other programs wrote. A FoxPro table's
+// binary fields (I, Y currency and the _NullFlags field of type 0) take
+// binary values, zero when the value is NULL or the record does not reach
+// them; dbfread reads all three.
+TEST(dbf_foreign_table, foxpro_binary_fields_read_back_in_dbfread) {
+  temp_dir dir;
+  std::string b(32, '\0');
+  b[0] = 0x30;
+  b.replace(8, 2, le16_bytes(32 + 3 * 32 + 1 + 263));  // with the backlink area
+  b.replace(10, 2, le16_bytes(1 + 4 + 8 + 1));
+  const struct {
+    const char* name;
+    char type;
+    uint8_t length;
+  } fields[] = {{"ID", 'I', 4}, {"PRICE", 'Y', 8}, {"_NullFlags", '0', 1}};
+  for (const auto& f : fields) {
+    std::string d(32, '\0');
+    d.replace(0, std::strlen(f.name), f.name);
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.length);
+    b += d;
+  }
+  b += "\x0d" + std::string(263, '\0');
+  const std::string path = dir.file("fox.dbf");
+  write_file(path, b);
+  {
+    dbf_recordset t(path, dbf_recordset::open_append);
+    const ole_variant prices[] = {ole_variant::from_string("12.5", 14), ole_variant(),
+                                  ole_variant(ole_currency{-1}), ole_variant(-3.25)};
+    for (const ole_variant& price : prices) {
+      udb_record r;
+      r.add("ID", 0, ole_variant(7));
+      r.add("PRICE", 0, price);
+      t.append_record(r);
+    }
+    udb_record id_only;
+    id_only.add("ID", 0, ole_variant(8));
+    t.append_record(id_only);
+  }
+  const char* source = std::getenv("TARNWELL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string out =
+      run(std::string("/usr/bin/python3 ") + source + "/dbf/tests/dbfread_dump.py " + path);
+  EXPECT_EQ(lines_of(out), (std::vector<std::string>{
+                               "fields:ID,PRICE,_NullFlags",
+                               "7|12.5|b'\\x00'",
+                               "7|0|b'\\x00'",
+                               "7|-0.0001|b'\\x00'",
+                               "7|-3.25|b'\\x00'",
+                               "8|0|b'\\x00'",
+                           }))
+      << out;
 }
 
 }  // namespace
