@@ -168,7 +168,10 @@ std::vector<std::string> process_tab_file(const std::string& path) {
   while (more) {
     line.clear();
     int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    // Only the first max_name + 1 bytes can matter (the name, or the name
+    // and a "\r"), so a line of any length costs no more memory than that.
+    while ((c = std::getc(f)) != EOF && c != '\n')
+      if (line.size() <= max_name) line.push_back(static_cast<char>(c));
     more = c != EOF;
     // Text mode elsewhere turns "\r\n" into "\n"; lists written there
     // must read the same here.
