@@ -184,7 +184,41 @@ size_t format_int64(int64_t v, char* buf) {
   return static_cast<size_t>(r.ptr - buf);
 }
 
+namespace {
+
+// Most stored numbers are money-like: a double that is the nearest one to
+// some decimal with at most two places. Below 1e12 the doubles are closer
+// together than 0.01, so that decimal is the only one of two places that
+// reads back as v, and no shorter text does: it is the shortest text, which
+// the general route below would find, and its 14 digits at most need none
+// of the server's rounding. Answers 0 when v is not such a double.
+size_t format_hundredths(double v, char* buf) {
+  if (!(v > -1e12 && v < 1e12)) return 0;
+  const double h = std::nearbyint(v * 100.0);
+  if (h / 100.0 != v) return 0;
+  const int64_t m = static_cast<int64_t>(h);
+  if (m == 0) {
+    buf[0] = '0';
+    return 1;
+  }
+  char* p = buf;
+  if (m < 0) *p++ = '-';
+  const uint64_t a = m < 0 ? 0 - static_cast<uint64_t>(m) : static_cast<uint64_t>(m);
+  const uint64_t whole = a / 100;
+  const unsigned cents = static_cast<unsigned>(a % 100);
+  if (whole != 0) p = std::to_chars(p, p + 24, whole).ptr;
+  if (cents != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + cents / 10);
+    if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
+  }
+  return static_cast<size_t>(p - buf);
+}
+
+}  // namespace
+
 size_t format_double(double v, char* buf) {
+  if (size_t n = format_hundredths(v, buf)) return n;
   decnum x;
   if (!from_double(v, x)) {
     std::memcpy(buf, "~", 1);  // what the server shows for an infinite NUMBER

@@ -108,9 +108,9 @@ size_t format_binary(double v, bool single, char* out) {
                                            exp < 0 ? -exp : exp));
 }
 
-// The text Oracle would send for a column under SQLT_STR and kin.
-std::string_view column_text(OCIStmt* st, const coltype& t, sqlite3_stmt* s, int ci, char* small) {
-  int vt = sqlite3_column_type(s, ci);
+// The text Oracle would send for a column under SQLT_STR and kin; vt is the
+// column's sqlite3_column_type.
+std::string_view column_text(OCIStmt* st, const coltype& t, sqlite3_stmt* s, int ci, int vt, char* small) {
   switch (t.t) {
     case otype::binary_float:
     case otype::binary_double:
@@ -154,8 +154,7 @@ std::string_view column_text(OCIStmt* st, const coltype& t, sqlite3_stmt* s, int
   return {p, static_cast<size_t>(sqlite3_column_bytes(s, ci))};
 }
 
-bool column_integer(const coltype& t, sqlite3_stmt* s, int ci, int64_t& out) {
-  int vt = sqlite3_column_type(s, ci);
+bool column_integer(const coltype& t, sqlite3_stmt* s, int ci, int vt, int64_t& out) {
   if (vt == SQLITE_INTEGER) {
     out = sqlite3_column_int64(s, ci);
     return true;
@@ -192,7 +191,9 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
   sqlite3_stmt* s = st->cur->stmt();
   const coltype& t = st->cur->columns()[static_cast<size_t>(p.column)].type;
   int ci = p.column;
-  if (sqlite3_column_type(s, ci) == SQLITE_NULL) {
+  // Asked once per value: every SQLite call on the hot path counts.
+  const int vt = sqlite3_column_type(s, ci);
+  if (vt == SQLITE_NULL) {
     if (!d->indp) return 1405;
     d->indp[r] = -1;
     if (d->rlenp) d->rlenp[r] = 0;
@@ -211,7 +212,7 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     case conv::text_chr:
     case conv::text_afc: {
       char small[kNumberTextMax + 64];
-      std::string_view v = column_text(st, t, s, ci, small);
+      std::string_view v = column_text(st, t, s, ci, vt, small);
       size_t room = p.how == conv::text ? (cap > 0 ? cap - 1 : 0) : cap;
       bool cut = v.size() > room;
       size_t n = cut ? room : v.size();
@@ -223,7 +224,7 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     }
     case conv::integer: {
       int64_t v = 0;
-      column_integer(t, s, ci, v);
+      column_integer(t, s, ci, vt, v);
       bool uns = d->dty == SQLT_UIN;
       switch (cap) {
         case 1:
@@ -253,7 +254,6 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     }
     case conv::real: {
       double v;
-      int vt = sqlite3_column_type(s, ci);
       if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
         v = sqlite3_column_double(s, ci);
       } else {
@@ -286,7 +286,7 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     case conv::binary: {
       const char* p;
       size_t n;
-      if (sqlite3_column_type(s, ci) == SQLITE_BLOB || t.is_binary()) {
+      if (vt == SQLITE_BLOB || t.is_binary()) {
         p = static_cast<const char*>(sqlite3_column_blob(s, ci));
         n = static_cast<size_t>(sqlite3_column_bytes(s, ci));
       } else {
@@ -312,7 +312,7 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
       OCILobLocator* loc = live<OCILobLocator>(slot, d->dty == SQLT_BFILEE ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
       if (!loc) loc = live<OCILobLocator>(slot, OCI_DTYPE_LOB);
       if (!loc) raise(22275);
-      const char* p = sqlite3_column_type(s, ci) == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(s, ci))
+      const char* p = vt == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(s, ci))
                                                                 : reinterpret_cast<const char*>(sqlite3_column_text(s, ci));
       loc->data.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, ci)));
       loc->kind = t.t;

@@ -116,6 +116,39 @@ TEST_F(Values, NumbersAsOracleText) {
   }
 }
 
+TEST_F(Values, MoneyLikeNumbersAsOracleText) {
+  // Stored as doubles. Those nearest to a decimal of two places are printed
+  // from their hundredths; the others, and the large ones where two-place
+  // decimals share a double, from their shortest digits.
+  struct num {
+    const char* literal;
+    const char* text;
+  };
+  const num kNums[] = {
+      {"7919.01", "7919.01"},
+      {"-0.05", "-.05"},
+      {"0.5", ".5"},
+      {"12.10", "12.1"},
+      {"-123456.7", "-123456.7"},
+      {"7919 * 0.01", "79.19"},
+      {"2.675", "2.675"},
+      {"0.125", ".125"},
+      {"1e-5", ".00001"},
+      {"999999999999.99", "999999999999.99"},
+      {"-999999999999.99", "-999999999999.99"},
+      {"1000000000000.01", "1000000000000.01"},
+      {"123456789012345.6", "123456789012345.6"},
+  };
+  ASSERT_EQ(execute(s, "CREATE TABLE money (id NUMBER, n NUMBER)"), OCI_SUCCESS) << s.error_text();
+  for (size_t i = 0; i < std::size(kNums); ++i)
+    ASSERT_EQ(execute(s, "INSERT INTO money VALUES (" + std::to_string(i) + ", " + kNums[i].literal + ")"),
+              OCI_SUCCESS)
+        << kNums[i].literal << ": " << s.error_text();
+  auto rows = fetch_all(s, "SELECT n FROM money ORDER BY id", SQLT_STR, 64);
+  ASSERT_EQ(rows.size(), std::size(kNums));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(text_of(rows[i]), kNums[i].text) << kNums[i].literal;
+}
+
 TEST_F(Values, ColumnScaleAndPrecisionRoundOnInsert) {
   struct col {
     const char* name;
