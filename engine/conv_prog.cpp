@@ -6,7 +6,10 @@ int conversion_progress_view::percent() const {
   // about 21 million rows.
   int64_t p = int64_t{table_index} * 100 / tables;
   if (records != 0) p += int64_t{record} * 100 / records / tables;
-  return static_cast<int>(p);
+  // The counters are read one at a time while the driver writes them: just
+  // after a table ends, the index may already count it while the record
+  // counters still show it complete. Never show more than the whole run.
+  return static_cast<int>(p < 100 ? p : 100);
 }
 
 std::string conversion_progress::table_name() const {

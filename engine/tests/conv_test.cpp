@@ -357,6 +357,9 @@ TEST(conversion_progress_view, percent_is_whole_tables_plus_the_current_share) {
       {2, 3, 0, 0, 66},      {2, 3, 9, 10, 96}, {0, 1, 5, 10, 50},
       // A table of tens of millions of rows: record × 100 passes 2^31.
       {0, 1, 30000000, 40000000, 75}, {1, 2, 2000000000, 2100000000, 97},
+      // Read just after the last table ended: its index already counted,
+      // its record counters not yet cleared.
+      {3, 3, 10, 10, 100}, {2, 2, 7, 7, 100},
   };
   for (const auto& c : cases) {
     conversion_progress_view v;
