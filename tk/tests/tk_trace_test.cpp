@@ -1,11 +1,11 @@
 // The trace log: emptying, threshold, line ends, one open per line, the time
 // prefix, the default file name and the log-file check of the agent.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "tk/tk_trace.h"
 #include "tk_test_util.h"
@@ -120,8 +120,8 @@ TEST(TraceLog, TimePrefixStartsEveryLine) {
   tk_trace_log sink(dir / "run.log", true, 3, true);
   tk_trace(3, "one");
   tk_trace(3, "two");
-  const std::regex line("\\d\\d:\\d\\d:\\d\\d one\r\n\\d\\d:\\d\\d:\\d\\d two\r\n");
-  EXPECT_TRUE(std::regex_match(read_file(dir / "run.log"), line)) << read_file(dir / "run.log");
+  EXPECT_THAT(read_file(dir / "run.log"),
+              testing::MatchesRegex("[0-9]{2}:[0-9]{2}:[0-9]{2} one\r\n[0-9]{2}:[0-9]{2}:[0-9]{2} two\r\n"));
 }
 
 TEST(TraceLog, DoesNothingWithoutAnEnabledSinkOrBelowTheThreshold) {
