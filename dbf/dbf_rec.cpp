@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "dbf/dbf_path.h"
+#include "values/ole_date.h"
 #include "tk/tk_fname.h"
 #include "tk/tk_trace.h"
 
@@ -38,28 +39,6 @@ uint64_t get_le64(const char* p) {
   return v;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (the
-// well-known era algorithm; exact for every year).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
-}
 
 bool is_fixed_size_type(char t) { return std::strchr("BDFILNTY", t) != nullptr && t != '\0'; }
 
@@ -432,7 +411,7 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       // bytes, rather than a day number computed from zeros.
       uint32_t day = 0;
       if (p.year != 0 || p.month != 0 || p.day != 0)
-        day = static_cast<uint32_t>(days_from_civil(p.year, p.month, p.day) + julian_1970);
+        day = static_cast<uint32_t>(ole_days_from_civil(p.year, p.month, p.day) + julian_1970);
       const uint32_t ms = ((uint32_t{p.hour} * 60 + p.minute) * 60 + p.second) * 1000;
       put_le32(bytes, day);
       put_le32(bytes + 4, ms);
@@ -565,7 +544,7 @@ void dbf_recordset::decode_field(const field_slot& slot, const char* in, udb_fie
       const uint32_t ms = le32(reinterpret_cast<const uint8_t*>(in) + 4);
       if (day == 0) return;  // the empty date-time
       int64_t y, m, d;
-      civil_from_days(int64_t{day} - julian_1970, y, m, d);
+      ole_civil_from_days(int64_t{day} - julian_1970, y, m, d);
       if (y < 1 || y > 9999 || ms >= 86400000u) return;
       ole_date_parts p;
       p.year = static_cast<uint16_t>(y);

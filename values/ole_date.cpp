@@ -16,28 +16,6 @@ bool is_c_space(char c) {
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Days from 1970-01-01 in the proleptic Gregorian calendar.
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, int64_t& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = yoe + era * 400 + (m <= 2);
-}
-
 // 1899-12-30, day 0 of OLE dates, counted from 1970-01-01.
 constexpr int64_t kOleEpoch = -25569;
 
@@ -312,7 +290,7 @@ bool ole_date::try_platform_forms(std::string_view t) {
     }
     if (hour > 23 || minute > 59) return false;
   }
-  const int64_t ole_day = days_from_civil(y, m, d) - kOleEpoch;
+  const int64_t ole_day = ole_days_from_civil(y, m, d) - kOleEpoch;
   m_parts = ole_date_parts();
   m_parts.year = static_cast<uint16_t>(y);
   m_parts.month = static_cast<uint16_t>(m);
@@ -441,7 +419,7 @@ bool ole_serial_from_parts(const ole_date_parts& p, double& serial) {
   if (!is_real_date(p.year, p.month, p.day) || p.hour > 23 || p.minute > 59 || p.second > 59 ||
       p.millisecond > 999)
     return false;
-  const int64_t day = days_from_civil(p.year, p.month, p.day) - kOleEpoch;
+  const int64_t day = ole_days_from_civil(p.year, p.month, p.day) - kOleEpoch;
   const double fraction =
       (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) / 86400000.0;
   serial = day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
@@ -458,10 +436,8 @@ bool ole_parts_from_serial(double serial, ole_date_parts& parts) {
     ms -= 86400000;
     ++day;
   }
-  int64_t y;
-  int m;
-  int d;
-  civil_from_days(day + kOleEpoch, y, m, d);
+  int64_t y, m, d;
+  ole_civil_from_days(day + kOleEpoch, y, m, d);
   if (y < 100 || y > 9999) return false;
   parts.year = static_cast<uint16_t>(y);
   parts.month = static_cast<uint16_t>(m);
@@ -472,4 +448,25 @@ bool ole_parts_from_serial(double serial, ole_date_parts& parts) {
   parts.second = static_cast<uint16_t>(ms / 1000 % 60);
   parts.millisecond = static_cast<uint16_t>(ms % 1000);
   return true;
+}
+
+int64_t ole_days_from_civil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void ole_civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
 }

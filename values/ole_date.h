@@ -94,4 +94,10 @@ bool ole_serial_from_parts(const ole_date_parts& parts, double& serial);
 // of the week. False outside years 100 to 9999 or for a NaN.
 bool ole_parts_from_serial(double serial, ole_date_parts& parts);
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (the
+// well-known era algorithm, exact for every year). Months outside 1 to 12
+// roll into the neighbouring years, as the arithmetic gives.
+int64_t ole_days_from_civil(int64_t year, int64_t month, int64_t day);
+void ole_civil_from_days(int64_t days, int64_t& year, int64_t& month, int64_t& day);
+
 #endif
