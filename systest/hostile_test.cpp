@@ -91,17 +91,6 @@ const oracle_service& service() {
   return s;
 }
 
-std::vector<std::string> reports_of(const std::string& out) {
-  std::vector<std::string> reports;
-  std::istringstream in(out);
-  bool next = false;
-  for (std::string line; std::getline(in, line);) {
-    if (next) reports.push_back(line);
-    next = line == "Error:";
-  }
-  return reports;
-}
-
 TEST(Hostile, TableAndColumnNames) {
   temp_dir work;
   std::string list;

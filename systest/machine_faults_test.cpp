@@ -34,20 +34,6 @@ std::map<std::string, bool> has_clob{{"T1", true}, {"T2", false}, {"T3", false}}
 constexpr int t2_header = 97;
 constexpr int t2_record = 53;
 
-std::vector<std::string> reports_of(const std::string& out) {
-  std::vector<std::string> reports;
-  std::istringstream in(out);
-  bool next = false;
-  for (std::string line; std::getline(in, line);) {
-    if (next) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      reports.push_back(line);
-    }
-    next = line == "Error:";
-  }
-  return reports;
-}
-
 // Every table file holds the first records of its source table, each one
 // complete; answers the record counts.
 std::map<std::string, int> converted(const std::string& dest, int extra_allowed = 0) {

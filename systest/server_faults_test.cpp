@@ -27,22 +27,6 @@ const oracle_service& service() {
 
 std::map<std::string, bool> has_clob{{"T1", true}, {"T2", false}, {"T3", false}};
 
-// The reports of a run: the line after each "Error:" line, without the
-// spaces that replaced the message's line ends.
-std::vector<std::string> reports_of(const std::string& out) {
-  std::vector<std::string> reports;
-  std::istringstream in(out);
-  bool next = false;
-  for (std::string line; std::getline(in, line);) {
-    if (next) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      reports.push_back(line);
-    }
-    next = line == "Error:";
-  }
-  return reports;
-}
-
 const char* const broken = "ORA-03114: not connected to ORACLE";
 const char* const eof = "ORA-03113: end-of-file on communication channel";
 

@@ -285,3 +285,17 @@ std::string table_sql(const std::string& table, int rows, bool with_clob) {
   }
   return sql;
 }
+
+std::vector<std::string> reports_of(const std::string& out) {
+  std::vector<std::string> reports;
+  std::istringstream in(out);
+  bool next = false;
+  for (std::string line; std::getline(in, line);) {
+    if (next) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      reports.push_back(line);
+    }
+    next = line == "Error:";
+  }
+  return reports;
+}

@@ -100,6 +100,10 @@ std::vector<std::string> standard_row(int id, bool with_clob = true);
 // (from 1) holds i, "n<i>" and a text of 7 × i bytes.
 std::string table_sql(const std::string& table, int rows, bool with_clob = true);
 
+// The reports of a run: the line after each "Error:" line, without the
+// spaces that replaced the message's line ends.
+std::vector<std::string> reports_of(const std::string& out);
+
 // Whether `haystack` holds `needle`.
 inline bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
