@@ -58,7 +58,7 @@ void dbf_database::check_table_name(const std::string& name) const {
   // programming error (the driver passes validated names).
   TK_ASSERT_AT(!name.empty() && name.find('/') == std::string::npos &&
                    name.find('\0') == std::string::npos && name != "." && name != "..",
-               "dbf_db", __LINE__);
+               "dbf_db", 61);
 }
 
 std::string dbf_database::get_full_table_name(const std::string& name) const {
@@ -148,7 +148,7 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
       names.add_name(field_name);
     }
     dbf_descriptor d = dbf_create_field(schema[i]);
-    TK_ASSERT_AT(field_name.size() <= 10, "dbf_db", __LINE__);
+    TK_ASSERT_AT(field_name.size() <= 10, "dbf_db", 151);
     std::copy(field_name.begin(), field_name.end(), d.begin());
     const char type = static_cast<char>(d[11]);
     if (type == 'M' || type == 'G' || type == 'P') {

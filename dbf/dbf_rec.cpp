@@ -325,7 +325,7 @@ void dbf_recordset::init_memo_file(int kind) {
 
 void dbf_recordset::append_record(const udb_record& record) {
   tk_trace(1, "dbf_recordset::append_record");
-  TK_ASSERT_AT(file_->is_writable(), "dbf_rec", __LINE__);
+  TK_ASSERT_AT(file_->is_writable(), "dbf_rec", 328);
   const uint64_t at = header_length_ + uint64_t{record_count_} * record_length_;
   if (at + record_length_ > 0xFFFFFFFFu || record_count_ >= 0x7FFFFFFFu)
     throw dbf_exception(tk_msg_write_failed);

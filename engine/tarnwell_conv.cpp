@@ -122,7 +122,7 @@ void tarnwell_convertor::run() {
 
 void tarnwell_convertor::convert_tables(udb_database& dest) {
   conversion_events& events = events_ ? *events_ : no_events_;
-  TK_ASSERT(source_ != nullptr);
+  TK_ASSERT_AT(source_ != nullptr, "tarnwell_conv", 125);
   udb_database& source = *source_;
 
   if (kind_ == program_kind::agent && tables_.empty()) tables_ = source.table_names();

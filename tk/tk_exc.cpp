@@ -64,12 +64,3 @@ tk_mail_assertion::tk_mail_assertion(const std::string& source, int line)
 }
 
 tk_final_exception::tk_final_exception() { tk_trace(2, "tk_final_exception::ctor"); }
-
-std::string tk_source_name(const char* path) {
-  std::string name = path ? path : "";
-  const auto slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  const auto dot = name.find('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}

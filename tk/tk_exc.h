@@ -55,8 +55,9 @@ class tk_exception_ex : public tk_exception {
 // followed by the source location "<source>\<line>" written as lower-case
 // hexadecimal digits, e.g. tk_cmdli line 52 gives 746b5f636d646c695c3532.
 // The source names and lines are the codes users quote in bug reports, so
-// callers pass fixed ones rather than __FILE__/__LINE__ where a code is
-// already known.
+// every caller passes a fixed source name (one named constant per file) and
+// a fixed number, never the compiler's file and line, so that moving or
+// renaming code never changes a code.
 class tk_mail_assertion : public tk_exception {
  public:
   tk_mail_assertion(const std::string& source, int line);
@@ -72,20 +73,11 @@ class tk_final_exception : public std::exception {
   tk_final_exception();
 };
 
-// The short source name of a file path: "/x/y/tk_fname.cpp" -> "tk_fname".
-std::string tk_source_name(const char* path);
-
 // Raise the internal error for a fixed location when cond is false:
 //   TK_ASSERT_AT(table != nullptr, "tk_errco", 43);
 #define TK_ASSERT_AT(cond, source, line)             \
   do {                                               \
     if (!(cond)) throw tk_mail_assertion(source, line); \
-  } while (0)
-
-// Raise the internal error located at this file and line when cond is false.
-#define TK_ASSERT(cond)                                                \
-  do {                                                                 \
-    if (!(cond)) throw tk_mail_assertion(tk_source_name(__FILE__), __LINE__); \
   } while (0)
 
 #endif

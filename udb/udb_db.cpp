@@ -24,7 +24,7 @@ void udb_field::set_value(const ole_variant& value) {
 udb_record::~udb_record() = default;
 
 void udb_record::add(std::unique_ptr<udb_field> field) {
-  if (!field) throw tk_mail_assertion("udb_db", __LINE__);
+  if (!field) throw tk_mail_assertion("udb_db", 27);
   fields_.push_back(std::move(field));
 }
 

@@ -105,12 +105,12 @@ udb_schema& udb_schema::operator=(udb_schema&& other) noexcept {
 }
 
 void udb_schema::add(t_ftd* field) {
-  if (field == nullptr) throw tk_mail_assertion("udb_sche", __LINE__);
+  if (field == nullptr) throw tk_mail_assertion("udb_sche", 108);
   fields_.push_back(field);
 }
 
 void udb_schema::add(const t_ftd& field) {
-  if (!owns_) throw tk_mail_assertion("udb_sche", __LINE__);
+  if (!owns_) throw tk_mail_assertion("udb_sche", 113);
   fields_.push_back(new t_ftd(field));
 }
 

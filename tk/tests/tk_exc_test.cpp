@@ -91,27 +91,10 @@ TEST(Exceptions, InternalErrorCodesSpellTheLocationInHex) {
   }
 }
 
-std::string unhex(const std::string& digits) {
-  std::string text;
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-    text += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  }
-  return text;
-}
-
 TEST(Exceptions, AssertMacrosRaiseOnlyWhenTheConditionFails) {
   EXPECT_EQ(internal_code_of([] { TK_ASSERT_AT(1 + 1 == 3, "udb_sche", 244); }),
             "7564625f736368655c323434");
   EXPECT_EQ(internal_code_of([] { TK_ASSERT_AT(true, "udb_sche", 244); }), "<no internal error>");
-
-  const int line = __LINE__ + 1;
-  const std::string digits = internal_code_of([] { TK_ASSERT(sizeof(int) == 1); });
-  EXPECT_EQ(unhex(digits), "tk_exc_test\\" + std::to_string(line));
-  EXPECT_EQ(internal_code_of([] { TK_ASSERT(sizeof(int) >= 2); }), "<no internal error>");
-
-  EXPECT_EQ(tk_source_name("/src/tk/tk_fname.cpp"), "tk_fname");
-  EXPECT_EQ(tk_source_name("dbf_rec.h"), "dbf_rec");
-  EXPECT_EQ(tk_source_name("c:\\src\\ora_engi.cpp"), "ora_engi");
 }
 
 TEST(Exceptions, FinalExceptionIsOutsideTheFamily) {
