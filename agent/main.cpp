@@ -5,13 +5,13 @@
 // included); 255 for every early end, including a failed Oracle logon.
 #include <exception>
 
-#include "agent/agt_cons.h"
-#include "agent/agt_opts.h"
-#include "engine/err_hand.h"
-#include "engine/tarnwell_conv.h"
-#include "ora/ora_engi.h"
-#include "tk/tk_exc.h"
-#include "tk/tk_trace.h"
+#include "agent/console.h"
+#include "agent/options.h"
+#include "engine/error_handler.h"
+#include "engine/converter.h"
+#include "ora/session.h"
+#include "tk/exceptions.h"
+#include "tk/trace_log.h"
 
 int main(int argc, char** argv) {
   // The central objects, in this order; destroyed in reverse.

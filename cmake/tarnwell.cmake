@@ -17,7 +17,7 @@ if(TARNWELL_FUZZ)
 endif()
 
 # tarnwell_library(name SOURCES ... DEPS ...): a layer's static library.
-# Headers are included from the repository root ("tk/tk_trace.h").
+# Headers are included from the repository root ("tk/trace_log.h").
 function(tarnwell_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})

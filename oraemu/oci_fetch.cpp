@@ -11,9 +11,9 @@
 #include <cstring>
 #include <limits>
 
-#include "oraemu/emu_date.h"
-#include "oraemu/emu_number.h"
-#include "oraemu/emu_values.h"
+#include "oraemu/dates.h"
+#include "oraemu/numbers.h"
+#include "oraemu/bytes.h"
 #include "oraemu/oci_handles.h"
 
 namespace oraemu {

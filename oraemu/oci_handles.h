@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "oci/oci_api.h"
-#include "oraemu/emu_error.h"
-#include "oraemu/emu_session.h"
+#include "oraemu/errors.h"
+#include "oraemu/session.h"
 
 namespace oraemu {
 

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "systest/sys_util.h"
+#include "systest/system_test_support.h"
 
 namespace {
 

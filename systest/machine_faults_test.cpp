@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "systest/sys_util.h"
+#include "systest/system_test_support.h"
 
 namespace {
 

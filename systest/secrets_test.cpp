@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "agent/agt_cons.h"
-#include "agent/agt_opts.h"
-#include "engine/err_hand.h"
-#include "engine/tarnwell_conv.h"
-#include "ora/ora_engi.h"
-#include "systest/sys_util.h"
-#include "tk/tk_trace.h"
+#include "agent/console.h"
+#include "agent/options.h"
+#include "engine/error_handler.h"
+#include "engine/converter.h"
+#include "ora/session.h"
+#include "systest/system_test_support.h"
+#include "tk/trace_log.h"
 
 namespace {
 

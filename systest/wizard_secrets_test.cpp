@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/err_hand.h"
-#include "engine/tarnwell_conv.h"
-#include "ora/ora_engi.h"
-#include "systest/sys_util.h"
-#include "tk/tk_trace.h"
-#include "wizard/w_store.h"
+#include "engine/error_handler.h"
+#include "engine/converter.h"
+#include "ora/session.h"
+#include "systest/system_test_support.h"
+#include "tk/trace_log.h"
+#include "wizard/settings_store.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "wizard/tarnwell_shel.h"
+#include "wizard/application.h"
 
 int main(int argc, char** argv) { return tarnwell_main(argc, argv); }

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/agt_opts.h"
-#include "engine/err_hand.h"
-#include "engine/err_pres.h"
-#include "engine/tarnwell_conv.h"
-#include "ora/ora_engi.h"
+#include "agent/options.h"
+#include "engine/error_handler.h"
+#include "engine/error_presenter.h"
+#include "engine/converter.h"
+#include "ora/session.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <new>
 
-#include "dbf/dbf_db.h"
-#include "dbf/dbf_rec.h"
+#include "dbf/folder_database.h"
+#include "dbf/table_file.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dbf/dbf_rec.h"
+#include "dbf/table_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/tarnwell_conv.h"
-#include "tk/tk_regk.h"
+#include "engine/converter.h"
+#include "tk/settings_key.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dbf/dbf_db.h"
-#include "engine/tests/run_prog.h"
+#include "dbf/folder_database.h"
+#include "engine/tests/program_runner.h"
 
 int oraemu_tool(const std::vector<std::string>& args) {
   const run_result r = run_program(required_env("ORAEMU_TOOL"), args);

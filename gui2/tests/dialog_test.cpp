@@ -17,15 +17,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/over_dlg.h"
-#include "gui2/g_f_dlg.h"
-#include "gui2/g_gui.h"
-#include "gui2/g_help.h"
-#include "gui2/g_mail.h"
-#include "gui2/g_wiz_pg.h"
-#include "gui2/g_wiz_sh.h"
+#include "common/existing_destination_dialog.h"
+#include "gui2/failure_dialogs.h"
+#include "gui2/window_services.h"
+#include "gui2/help_viewer.h"
+#include "gui2/bug_report_mail.h"
+#include "gui2/wizard_page.h"
+#include "gui2/wizard_shell.h"
 #include "gui2/tests/qt_harness.h"
-#include "tk/tk_exc.h"
+#include "tk/exceptions.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "gui2/g_gui.h"
+#include "gui2/window_services.h"
 
 QApplication& test_app() {
   static int argc = 1;

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tk/tk_exc.h"
-#include "tk/tk_threa.h"
+#include "tk/exceptions.h"
+#include "tk/worker_thread.h"
 
 namespace {
 

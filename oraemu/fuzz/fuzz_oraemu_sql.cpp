@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "oraemu/emu_error.h"
-#include "oraemu/emu_session.h"
+#include "oraemu/errors.h"
+#include "oraemu/session.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "values/ole_date.h"
-#include "values/ole_num.h"
-#include "values/ole_var.h"
+#include "values/date_time.h"
+#include "values/numbers.h"
+#include "values/variant.h"
 
 namespace {
 

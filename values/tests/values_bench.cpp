@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "values/ole_var.h"
+#include "values/variant.h"
 
 namespace {
 

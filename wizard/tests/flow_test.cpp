@@ -22,15 +22,15 @@
 #include <algorithm>
 #include <fstream>
 
-#include "gui2/g_gui.h"
-#include "gui2/g_help.h"
-#include "gui2/g_wiz_sh.h"
+#include "gui2/window_services.h"
+#include "gui2/help_viewer.h"
+#include "gui2/wizard_shell.h"
 #include "gui2/tests/qt_harness.h"
 #include "wizard/tests/program.h"
-#include "wizard/w_fin.h"
-#include "wizard/w_ora.h"
-#include "wizard/w_prog.h"
-#include "wizard/w_tabs.h"
+#include "wizard/finish_page.h"
+#include "wizard/connect_page.h"
+#include "wizard/progress_page.h"
+#include "wizard/tables_page.h"
 
 namespace fs = std::filesystem;
 

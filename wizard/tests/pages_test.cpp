@@ -20,15 +20,15 @@
 #include <thread>
 #include <fstream>
 
-#include "gui2/g_gui.h"
-#include "gui2/g_wiz_pg.h"
-#include "gui2/g_wiz_sh.h"
+#include "gui2/window_services.h"
+#include "gui2/wizard_page.h"
+#include "gui2/wizard_shell.h"
 #include "gui2/tests/qt_harness.h"
-#include "ora/ora_engi.h"
+#include "ora/session.h"
 #include "wizard/tests/program.h"
-#include "wizard/w_file.h"
-#include "wizard/w_fin.h"
-#include "wizard/w_ora.h"
+#include "wizard/destination_page.h"
+#include "wizard/finish_page.h"
+#include "wizard/connect_page.h"
 
 namespace fs = std::filesystem;
 

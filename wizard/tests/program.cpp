@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui2/g_wiz_sh.h"
+#include "gui2/wizard_shell.h"
 #include "gui2/tests/qt_harness.h"
-#include "ora/ora_engi.h"
+#include "ora/session.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/err_hand.h"
-#include "engine/tarnwell_conv.h"
-#include "wizard/tarnwell_shel.h"
-#include "wizard/w_pres.h"
-#include "wizard/w_store.h"
+#include "engine/error_handler.h"
+#include "engine/converter.h"
+#include "wizard/application.h"
+#include "wizard/engine_services.h"
+#include "wizard/settings_store.h"
 
 // The configuration folder of this test program, and its settings file.
 QString test_config_dir();

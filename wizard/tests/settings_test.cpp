@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "gui2/g_gui.h"
-#include "gui2/g_wiz_sh.h"
+#include "gui2/window_services.h"
+#include "gui2/wizard_shell.h"
 #include "gui2/tests/qt_harness.h"
-#include "ora/ora_engi.h"
+#include "ora/session.h"
 #include "wizard/tests/program.h"
 
 namespace {

@@ -1,0 +1,40 @@
+// What the agent shows on its console: the driver's events and the error
+// handler's reports. Every line is flushed as soon as it is written, so a
+// script reading the output sees it as the run goes on.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/conversion_events.h"
+#include "engine/error_presenter.h"
+
+class tarnwell_convertor;
+
+class console_events : public conversion_events {
+ public:
+  // Prints nothing while the driver is silent.
+  explicit console_events(const tarnwell_convertor& driver) : driver_(driver) {}
+
+  void run_started(const std::string& service, int tables) override;
+  void table_missing(const std::string& table) override;
+  void table_started(const std::string& table, int records) override;
+  void run_failed(const std::string& message) override;
+
+ private:
+  const tarnwell_convertor& driver_;
+};
+
+// The agent's reports: "Error:" and the report as two lines on standard
+// output; a level-1 error ends the process; "Internal error: " and the
+// message always, then the process ends.
+class console_presenter : public error_presenter {
+ public:
+  bool serious_error_ends_process() const override { return true; }
+  void show_internal_error(const std::string& message) override;
+  void show_serious_error(const std::string& report) override;
+  bool show_recoverable_error(const std::string& report, bool& dont_show_again) override;
+};
+
+// Writes `text` and a line end to `stream` and flushes it.
+void console_line(std::FILE* stream, const std::string& text);

@@ -1,0 +1,87 @@
+#include "common/existing_destination_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "gui2/window_services.h"
+#include "gui2/wizard_shell.h"
+#include "tk/exceptions.h"
+#include "tk/trace_log.h"
+
+namespace {
+
+struct mode_choice {
+  int id;
+  const char* text;
+};
+// The radio buttons in the order of the destination modes 0 to 3.
+constexpr mode_choice choices[] = {
+    {1329, "&Overwrite the entire database"},
+    {1330, "Overwrite existing &tables only"},
+    {1331, "&Skip existing tables"},
+    {1332, "&Merge"},
+};
+
+}  // namespace
+
+overwrite_dlg2::overwrite_dlg2(int help_topic, const std::string& message)
+    : dlg_base(121), message_(message), help_topic_(help_topic) {
+  tk_trace(1, "overwrite_dlg2::overwrite_dlg2");
+  wizard_shell& frame = wizard_shell::instance();
+  tk_trace(1, "overwrite_dlg2::on_init");
+  setWindowTitle(qtext(frame.title()) + QStringLiteral(" Warning"));
+
+  auto* text = new QLabel(qtext(message), this);
+  text->setObjectName(control_name(1320));
+  text->setWordWrap(true);
+  text->setMinimumWidth(dialog_units(this, 200, 16).width());
+
+  modes_ = new QButtonGroup(this);
+  auto* radios = new QVBoxLayout;
+  radios->addWidget(text);
+  for (int mode = 0; mode < 4; ++mode) {
+    auto* radio = new QRadioButton(tr(choices[mode].text), this);
+    radio->setObjectName(control_name(choices[mode].id));
+    modes_->addButton(radio, mode);
+    radios->addWidget(radio);
+  }
+  modes_->button(0)->setChecked(true);
+
+  QPushButton* ok = make_button(1, tr("OK"));
+  QPushButton* cancel = make_button(2, tr("Cancel"));
+  QPushButton* help = make_button(9, tr("Help"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &overwrite_dlg2::on_ok);
+  connect(cancel, &QPushButton::clicked, this, [this] { done(result_cancel); });
+  connect(help, &QPushButton::clicked, this, &overwrite_dlg2::on_help);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(make_icon(QStyle::SP_MessageBoxWarning));
+  top->addLayout(radios, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addWidget(help);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+
+  QApplication::beep();
+}
+
+void overwrite_dlg2::on_ok() {
+  const int checked = modes_->checkedId();
+  TK_ASSERT_AT(checked >= 0 && checked <= 3, "over_dlg", 88);
+  mode_ = checked;
+  done(result_ok);
+}
+
+void overwrite_dlg2::on_help() { wizard_shell::instance().display_help(help_topic_); }

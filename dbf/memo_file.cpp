@@ -1,0 +1,246 @@
+#include "dbf/memo_file.h"
+
+#include <cstring>
+
+#include "tk/trace_log.h"
+
+namespace {
+
+constexpr uint64_t max_offset = 0xFFFFFFFFu;  // tk_file offsets are 32-bit
+
+uint32_t le32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint32_t be32(const unsigned char* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The decimal block number of a text reference, as "%d" reads it: leading
+// spaces, an optional sign, digits up to the first other byte. Anything
+// that is not a positive number that fits is no block.
+uint32_t parse_block(const char* ref, uint32_t length) {
+  uint32_t i = 0;
+  while (i < length && ref[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (ref[i] == '+' || ref[i] == '-')) negative = ref[i++] == '-';
+  uint64_t value = 0;
+  bool digits = false;
+  for (; i < length && ref[i] >= '0' && ref[i] <= '9'; ++i) {
+    digits = true;
+    value = value * 10 + static_cast<uint64_t>(ref[i] - '0');
+    if (value > max_offset) return 0;
+  }
+  if (!digits) {
+    tk_trace(1, "Invalid MEMO block!");
+    return 0;
+  }
+  return negative ? 0 : static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+// ---- dbf_memo_file ----
+
+dbf_memo_file::dbf_memo_file(const std::string& name, uint8_t mode) : tk_stdio_file(name, mode) {
+  tk_trace(2, "dbf_memo_file::ctor");
+}
+
+dbf_memo_file::~dbf_memo_file() = default;
+
+uint32_t dbf_memo_file::get_block_number(const char* reference, uint32_t length) {
+  tk_trace(1, "dbf_memo_file::get_block_number");
+  TK_ASSERT_AT(reference != nullptr, "dbf_memo", 52);
+  return parse_block(reference, length);
+}
+
+void dbf_memo_file::write_memo(uint32_t block, std::string_view text) {
+  tk_trace(1, "dbf_memo_file::write_memo(%d,%.*s)", static_cast<int>(block),
+           static_cast<int>(text.size()), text.data());
+}
+
+void dbf_memo_file::check_block_offset(uint64_t offset) {
+  if (offset >= get_length()) {
+    tk_trace(3, "Reading MEMO out of range");
+    throw dbf_exception(dbf_msg_memo_read);
+  }
+}
+
+void dbf_memo_file::read_until(uint64_t offset, char stop, std::string& text) {
+  const uint64_t end = get_length();
+  char chunk[512];
+  try {
+    while (offset < end) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(sizeof chunk, end - offset));
+      get_at(static_cast<uint32_t>(offset), chunk, n);
+      const void* hit = std::memchr(chunk, stop, n);
+      if (hit != nullptr) {
+        text.append(chunk, static_cast<const char*>(hit) - chunk);
+        return;
+      }
+      text.append(chunk, n);
+      offset += n;
+    }
+  } catch (const dbf_exception&) {
+    throw;
+  } catch (const tk_exception&) {
+    throw dbf_exception(dbf_msg_memo_read);
+  }
+}
+
+void dbf_memo_file::read_exact(uint64_t offset, uint64_t length, std::string& text) {
+  if (offset > get_length() || length > get_length() - offset) {
+    tk_trace(3, "Reading MEMO out of range");
+    throw dbf_exception(dbf_msg_memo_read);
+  }
+  text.resize(static_cast<std::size_t>(length));
+  if (length == 0) return;
+  try {
+    get_at(static_cast<uint32_t>(offset), text.data(), static_cast<uint32_t>(length));
+  } catch (const tk_exception&) {
+    throw dbf_exception(dbf_msg_memo_read);
+  }
+}
+
+// ---- old_memo_file ----
+
+old_memo_file::old_memo_file(const std::string& name, uint8_t mode) : dbf_memo_file(name, mode) {
+  tk_trace(2, "old_memo_file::ctor");
+  if (mode == tk_file::mode_create) {
+    unsigned char header[17] = {1, 0, 0, 0};
+    header[16] = 0x03;
+    put_at(0, header, sizeof header);
+    next_block_ = 1;
+    return;
+  }
+  unsigned char raw[4];
+  try {
+    get_at(0, raw, sizeof raw);
+  } catch (const tk_exception&) {
+    throw dbf_exception(dbf_msg_memo_read);
+  }
+  next_block_ = le32(raw);
+  tk_trace(2, "Next block=%d", static_cast<int>(next_block_));
+  if (next_block_ == 0) throw dbf_exception(dbf_msg_memo_read);
+  if (is_writable()) {
+    // Another program's header may lag behind its data: never store a
+    // memo over bytes the file already holds.
+    const uint64_t used = (uint64_t{get_length()} + block_size - 1) / block_size;
+    if (used > next_block_) next_block_ = static_cast<uint32_t>(used);
+  }
+}
+
+void old_memo_file::read_memo(uint32_t block, std::string& text) {
+  tk_trace(1, "old_memo_file::read_memo(%d)", static_cast<int>(block));
+  text.clear();
+  const uint64_t offset = uint64_t{block} * block_size;
+  check_block_offset(offset);
+  read_until(offset, '\x1a', text);
+}
+
+void old_memo_file::write_memo(uint32_t block, std::string_view text) {
+  tk_trace(1, "old_memo_file::write_memo(%d,%.*s)", static_cast<int>(block),
+           static_cast<int>(text.size()), text.data());
+  if (text.empty()) return;
+  const uint64_t offset = uint64_t{block} * block_size;
+  if (offset + text.size() + 2 > max_offset) throw dbf_exception(tk_msg_write_failed);
+  buffer_.assign(text);
+  buffer_.append("\x1a\x1a", 2);
+  put_at(static_cast<uint32_t>(offset), buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+}
+
+uint32_t old_memo_file::store(std::string_view text) {
+  if (text.empty()) return 0;
+  const uint32_t block = next_block_;
+  write_memo(block, text);
+  const uint64_t blocks = (text.size() + 2 + block_size - 1) / block_size;
+  next_block_ = static_cast<uint32_t>(block + blocks);
+  unsigned char raw[4] = {static_cast<unsigned char>(next_block_),
+                          static_cast<unsigned char>(next_block_ >> 8),
+                          static_cast<unsigned char>(next_block_ >> 16),
+                          static_cast<unsigned char>(next_block_ >> 24)};
+  put_at(0, raw, sizeof raw);
+  return block;
+}
+
+// ---- dbt_memo_file ----
+
+dbt_memo_file::dbt_memo_file(const std::string& name, uint8_t mode) : dbf_memo_file(name, mode) {
+  tk_trace(1, "dbt_memo_file::ctor");
+  if (get_length() < 24) throw dbf_exception(dbf_msg_memo_corrupted);
+  block_size_ = get_word(20);
+  if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
+  tk_trace(2, "DBT block size=%d", static_cast<int>(block_size_));
+}
+
+void dbt_memo_file::read_memo(uint32_t block, std::string& text) {
+  tk_trace(1, "dbt_memo_file::read_memo(%d)", static_cast<int>(block));
+  text.clear();
+  const uint64_t offset = uint64_t{block} * block_size_;
+  check_block_offset(offset);
+  std::string head;
+  read_exact(offset, 8, head);
+  const uint32_t length = le32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
+  if (length < 8) throw dbf_exception(dbf_msg_memo_read);
+  read_exact(offset + 8, length - 8, text);
+}
+
+// ---- fpt_memo_file ----
+
+fpt_memo_file::fpt_memo_file(const std::string& name, uint8_t mode, int kind)
+    : dbf_memo_file(name, mode), kind_(kind) {
+  tk_trace(1, "fpt_memo_file::ctor");
+  if (get_length() < 8) throw dbf_exception(dbf_msg_memo_corrupted);
+  unsigned char raw[2];
+  get_at(6, raw, 2);
+  block_size_ = uint32_t{raw[0]} << 8 | raw[1];
+  if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
+  tk_trace(2, "FPT block size=%d", static_cast<int>(block_size_));
+}
+
+uint32_t fpt_memo_file::get_block_number(const char* reference, uint32_t length) {
+  tk_trace(1, "fpt_memo_file::get_block_number");
+  TK_ASSERT_AT(reference != nullptr, "dbf_memo", 202);
+  // Visual FoxPro tables keep a binary block number in a 4-byte field.
+  if ((kind_ == 8 || kind_ == 12) && length == 4)
+    return le32(reinterpret_cast<const unsigned char*>(reference));
+  return parse_block(reference, length);
+}
+
+void fpt_memo_file::read_memo(uint32_t block, std::string& text) {
+  tk_trace(1, "fpt_memo_file::read_memo(%d)", static_cast<int>(block));
+  text.clear();
+  const uint64_t offset = uint64_t{block} * block_size_;
+  check_block_offset(offset);
+  std::string head;
+  read_exact(offset, 8, head);
+  const uint32_t length = be32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
+  read_exact(offset + 8, length, text);
+}
+
+// ---- smt_memo_file ----
+
+smt_memo_file::smt_memo_file(const std::string& name, uint8_t mode) : dbf_memo_file(name, mode) {
+  tk_trace(1, "smt_memo_file::ctor");
+  if (get_length() <= 511) throw dbf_exception(dbf_msg_memo_corrupted);
+  block_size_ = get_dword(4);
+  // A block size of 0 would put every memo on the header.
+  if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
+}
+
+uint32_t smt_memo_file::get_block_number(const char* reference, uint32_t length) {
+  tk_trace(1, "smt_memo_file::get_block_number");
+  TK_ASSERT_AT(reference != nullptr, "dbf_memo", 232);
+  if (length < 10 || std::memcmp(reference, "          ", 10) == 0) {
+    tk_trace(1, "No MEMO block!");
+    return 0;
+  }
+  return le32(reinterpret_cast<const unsigned char*>(reference) + 6);
+}
+
+void smt_memo_file::read_memo(uint32_t block, std::string& text) {
+  tk_trace(1, "smt_memo_file::read_memo(%d)", static_cast<int>(block));
+  text.clear();
+  const uint64_t offset = uint64_t{block} * block_size_;
+  check_block_offset(offset);
+  read_until(offset, '\0', text);
+}

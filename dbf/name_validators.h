@@ -1,0 +1,52 @@
+// Validators of DBF table and field names, and the generation of safe names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "udb/schema.h"
+#include "udb/name_validator.h"
+
+// A name is acceptable when it is not longer than the maximum (0: no
+// maximum) and holds only letters, digits, "_" and "-".
+class dbf_validator : public udb_validator {
+ public:
+  explicit dbf_validator(uint32_t max_length);
+
+  bool is_acceptable(const std::string& name) const override;
+  // An acceptable name that is not in use, derived from `name`: "A" in
+  // front when it does not start with a letter, cut to the maximum, other
+  // characters replaced by "_", and when that is still refused or taken, a
+  // three-digit suffix 000 to 999 on a stem cut to leave room for it. Does
+  // not add the answer to the names in use; the caller does.
+  std::string get_safe_name(const std::string& name) const override;
+
+  uint32_t max_length() const { return max_length_; }
+
+ private:
+  uint32_t max_length_;
+};
+
+// Field names: at most 10 characters, not empty, not starting with a digit.
+// The schema's field names are in use from the start.
+class dbf_fn_validator : public dbf_validator {
+ public:
+  explicit dbf_fn_validator(const udb_schema& schema);
+  bool is_acceptable(const std::string& name) const override;
+};
+
+// Table names: no maximum. The names of the tables to convert, then those
+// of the tables already in the destination, are in use from the start.
+// It also keeps the destination names taken during the run.
+class dbf_tn_validator : public dbf_validator {
+ public:
+  dbf_tn_validator(const std::vector<std::string>& tables_to_convert,
+                   const std::vector<std::string>& existing_tables);
+
+  void add_recorded_name(const std::string& name) { recorded_.push_back(name); }
+  const std::vector<std::string>& recorded_names() const { return recorded_; }
+
+ private:
+  std::vector<std::string> recorded_;
+};

@@ -1,0 +1,600 @@
+#include "dbf/table_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "dbf/file_lookup.h"
+#include "values/date_time.h"
+#include "tk/paths.h"
+#include "tk/trace_log.h"
+
+namespace {
+
+// VARTYPE codes of the DBF type mapping.
+enum : uint16_t {
+  vt_i2 = 2, vt_i4 = 3, vt_r4 = 4, vt_r8 = 5, vt_cy = 6, vt_date = 7, vt_bstr = 8,
+  vt_bool = 11, vt_decimal = 14, vt_i1 = 16, vt_ui1 = 17, vt_ui2 = 18, vt_ui4 = 19,
+  vt_i8 = 20, vt_int = 22, vt_blob = 65,
+};
+
+// Julian day number of 1970-01-01; 0001-01-01 is day 1721426.
+constexpr int64_t julian_1970 = 2440588;
+
+uint32_t le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+void put_le32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+void put_le64(char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+uint64_t get_le64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
+  return v;
+}
+
+
+bool is_fixed_size_type(char t) { return std::strchr("BDFILNTY", t) != nullptr && t != '\0'; }
+
+// Fields whose bytes are binary numbers rather than text: I, Y (currency),
+// T, B of 8 bytes (a double; of other lengths a memo reference) and the 0
+// (NULL flags) field of FoxPro tables.
+bool is_binary_field(char type, uint32_t length) {
+  return type == 'I' || type == 'Y' || type == 'T' || type == '0' || (type == 'B' && length == 8);
+}
+
+// Without leading and trailing blanks (spaces, and the zero bytes some
+// writers pad with).
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_plain_integer(std::string_view s) {
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+// ---- descriptors ----
+
+dbf_descriptor dbf_create_field(const t_ftd& column) {
+  tk_trace(1, "dbf_create_field(vt=%d, size=%d)", column.vartype, static_cast<int>(column.size));
+  dbf_descriptor d{};
+  char type = 'M';
+  uint32_t length = 10;
+  uint32_t decimals = 0;
+  switch (column.vartype) {
+    case vt_i1: type = 'N'; length = 4; break;
+    case vt_i2: case vt_ui1: type = 'N'; length = 6; break;
+    case vt_i4: case vt_ui2: case vt_int: type = 'N'; length = 11; break;
+    case vt_r4: case vt_cy: case vt_ui4: type = 'N'; length = 19; decimals = 5; break;
+    case vt_decimal: {
+      const uint32_t precision = (static_cast<uint32_t>(column.kind) >> 8) & 0xFF;
+      type = 'N';
+      length = std::min<uint32_t>(precision + 2, 255);
+      decimals = static_cast<uint32_t>(column.kind) & 0xFF;
+      break;
+    }
+    case vt_r8: type = 'B'; length = 8; break;
+    case vt_bool: type = 'L'; length = 1; break;
+    case vt_date:
+      if (column.kind == 2) {
+        type = 'D'; length = 8;
+      } else if (column.kind == 1 || column.kind == 3) {
+        type = 'T'; length = 8;
+      } else {
+        type = 'C'; length = 19;
+      }
+      break;
+    case vt_bstr:
+      if (column.size >= 1 && column.size <= 255) {
+        // One byte more than the column holds, but never above 255: most
+        // readers take only the low byte of a C field's length.
+        type = 'C';
+        length = std::min<uint32_t>(column.size + 1, 255);
+      }
+      break;
+    default:
+      break;  // memo: every other kind, 8-byte integers and binary data included
+  }
+  d[11] = static_cast<uint8_t>(type);
+  d[16] = static_cast<uint8_t>(length);
+  d[17] = static_cast<uint8_t>(type == 'C' ? length >> 8 : decimals);
+  return d;
+}
+
+uint16_t dbf_get_vartype(const dbf_descriptor& d) {
+  const char type = static_cast<char>(d[11]);
+  tk_trace(1, "dbf_get_vartype(%c)", type);
+  switch (type) {
+    case 'B': return vt_r8;
+    case 'D': case 'T': return vt_date;
+    case 'F': return vt_r4;
+    case 'G': case 'P': tk_trace(1, "Got BINARY data type"); return vt_blob;
+    case 'I': return vt_i4;
+    case 'L': return vt_bool;
+    case 'Y': return vt_cy;
+    case 'N': {
+      if (d[17] != 0) return vt_decimal;
+      const int length = static_cast<int8_t>(d[16]);  // 128 and above count as negative
+      if (length < 3) return vt_i1;
+      if (length <= 4) return vt_i2;
+      if (length <= 9) return vt_i4;
+      if (length <= 19) return vt_i8;
+      return vt_r8;
+    }
+    default:
+      return vt_bstr;
+  }
+}
+
+uint32_t dbf_get_size(const dbf_descriptor& d) {
+  tk_trace(1, "dbf_get_size");
+  const char type = static_cast<char>(d[11]);
+  if (type == 'M') return 0;
+  if (is_fixed_size_type(type)) {
+    if (type == 'N') tk_trace(2, "GOT NUMERIC (%d,%d)", d[16], d[17]);
+    return d[16];
+  }
+  const uint32_t size = le16(&d[16]);
+  tk_trace(1, "Processing as STRING (size=%d)", static_cast<int>(size));
+  return size;
+}
+
+// ---- opening ----
+
+dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table(full_name) {
+  file_ = std::make_unique<tk_stdio_file>(
+      full_name, type == open_read ? tk_file::mode_read : tk_file::mode_update);
+  tk_trace(2, "dbf_recordset::ctor(%s)", full_name.c_str());
+  if (type != open_read && type != open_append) return;
+  check_file();
+  // The record count is rewritten after every appended record: kept mapped,
+  // that costs a store instead of a second system call per record.
+  if (type == open_append) file_->keep_head_mapped(8);
+  init_schema();
+  try {
+    init_memo_file(get_memo_type());
+  } catch (const dbf_no_memo_exception& e) {
+    const std::string table = dbf_stem_of(full_name);
+    if (dbf_error_reporter* reporter = dbf_get_error_reporter())
+      reporter->report(e, table);
+    else
+      tk_trace(3, "Error:\n%s: %s", table.c_str(), e.what());
+  }
+  record_count_ = le32(header_ + 4);
+}
+
+dbf_recordset::~dbf_recordset() { tk_trace(2, "dbf_recordset::dtor"); }
+
+void dbf_recordset::check_file() {
+  const uint32_t length = file_->get_length();
+  if (length < dbf_header_size) {
+    tk_trace(2, "File is too small");
+    throw dbf_exception(dbf_msg_not_dbf);
+  }
+  file_->get_at(0, header_, dbf_header_size);
+  header_length_ = le16(header_ + 8);
+  record_length_ = le16(header_ + 10);
+  const auto count = static_cast<int32_t>(le32(header_ + 4));
+  if (record_length_ <= 1 || count < 0) {
+    tk_trace(2, "Invalid DBF header");
+    throw dbf_exception(dbf_msg_not_dbf);
+  }
+  if (length < uint64_t{record_length_} * static_cast<uint32_t>(count) + header_length_) {
+    tk_trace(2, "Invalid file size");
+    throw dbf_exception(dbf_msg_not_dbf);
+  }
+}
+
+void dbf_recordset::init_schema() {
+  tk_trace(2, "dbf_recordset::init_schema");
+  tk_trace(2, "dbf file is not FoxPro 3.0");
+  tk_trace(2, "DATA OFFSET=%d, sizeof(dbf_header)=%d, sizeof(dbf_field_descriptor)=%d",
+           static_cast<int>(header_length_), 32, 32);
+  // Descriptors that fit in the header before the record area. The
+  // file-size check made sure the header lies inside the file.
+  const int n = (static_cast<int>(header_length_) - 32) / 32;
+  tk_trace(2, "Table has %d fields", n);
+  uint32_t offset = 1;  // after the deletion flag
+  for (int i = 0;; ++i) {
+    const uint32_t at = dbf_header_size + dbf_descriptor_size * static_cast<uint32_t>(i);
+    if (i > n || at >= header_length_) {
+      tk_trace(2, "Error:\n\tcalculated n_fields=%d\n\tactual n_fields=%d", n, i);
+      throw dbf_exception(dbf_msg_corrupted);
+    }
+    if (file_->get_byte(at) == dbf_terminator) break;
+    if (i == n) break;  // n descriptors and no terminator: the header ends here
+
+    dbf_descriptor d;
+    file_->get_at(at, d.data(), dbf_descriptor_size);
+    const char type = static_cast<char>(d[11]);
+    const std::size_t name_length =
+        std::find(d.begin(), d.begin() + 11, uint8_t{0}) - d.begin();
+    std::string name(reinterpret_cast<const char*>(d.data()), name_length);
+    tk_trace(1, "Got field: %s, type=%c, size=%d, nullable='%s'", name.c_str(), type, d[16],
+             (d[18] & 2) ? "yes" : "no");
+
+    const uint16_t vartype = dbf_get_vartype(d);
+    int32_t kind = type == 'T' ? 1 : type == 'D' ? 2 : 0;
+    if (vartype == vt_decimal) {
+      tk_trace(1, "Got VT_DECIMAL(%d,%d)", d[16], d[17]);
+      kind = d[17] + 256 * d[16];
+    }
+    schema_.add(new t_ftd(dbf_get_size(d), name, vartype, false, ole_variant(), kind));
+
+    // A memo reference takes the descriptor's length byte (10, or 4 in
+    // Visual FoxPro tables).
+    const uint32_t length = type == 'M' ? d[16] : dbf_get_size(d);
+    slots_.push_back(field_slot{type, d[17], vartype, offset, length});
+    offset += length;
+    if (offset > record_length_) {
+      tk_trace(2, "Fields are longer than the record");
+      throw dbf_exception(dbf_msg_corrupted);
+    }
+    descriptors_.push_back(d);
+  }
+
+  // A blank record is spaces, but binary fields are blank as zero bytes
+  // (a zero number, the empty date-time, no NULL flags): spaces there
+  // would read as numbers or as flags.
+  blank_.assign(record_length_, ' ');
+  for (const field_slot& slot : slots_) {
+    if (is_binary_field(slot.type, slot.length))
+      std::fill_n(blank_.begin() + slot.offset, slot.length, '\0');
+  }
+}
+
+int dbf_recordset::get_memo_type() const {
+  tk_trace(1, "dbf_recordset::get_memo_type");
+  const uint8_t version = header_[0];
+  const uint8_t flags = header_[28];
+  switch (version) {
+    case 0x30: case 0x31: case 0x32:
+      if (flags & 0x02) {
+        tk_trace(2, "MEMO TYPE=Visual FoxPro 3.0");
+        return (flags & 0x04) ? dbf_memo_dct : dbf_memo_vfp;
+      }
+      break;
+    case 0x7B: case 0x8B: case 0xCB:
+      tk_trace(2, "MEMO TYPE=DBASE IV");
+      return dbf_memo_dbase4;
+    case 0x83:
+      tk_trace(2, "MEMO TYPE=OLD (FoxBASE/dBASE III)");
+      return dbf_memo_old;
+    case 0xE5:
+      tk_trace(2, "MEMO TYPE=SMT");
+      return dbf_memo_smt;
+    case 0xF5:
+      tk_trace(2, "MEMO TYPE=FPT");
+      return dbf_memo_fpt;
+    default:
+      break;
+  }
+  tk_trace(2, "MEMO TYPE=NO MEMO");
+  return dbf_memo_none;
+}
+
+void dbf_recordset::init_memo_file(int kind) {
+  tk_trace(2, "dbf_recordset::init_memo_file");
+  memo_kind_ = kind;
+  if (kind == dbf_memo_none) return;
+  const char* ext = kind == dbf_memo_fpt || kind == dbf_memo_vfp ? "fpt"
+                    : kind == dbf_memo_dct                      ? "dct"
+                    : kind == dbf_memo_smt                      ? "smt"
+                                                                : "dbt";
+  const std::string path = dbf_sibling_file(name_, ext);
+  if (!tk_is_file_exist(path, tk_access_read)) throw dbf_no_memo_exception();
+  switch (kind) {
+    case dbf_memo_dbase4:
+      memo_ = std::make_unique<dbt_memo_file>(path, tk_file::mode_read);
+      break;
+    case dbf_memo_fpt: case dbf_memo_vfp: case dbf_memo_dct:
+      memo_ = std::make_unique<fpt_memo_file>(path, tk_file::mode_read, kind);
+      break;
+    case dbf_memo_smt:
+      memo_ = std::make_unique<smt_memo_file>(path, tk_file::mode_read);
+      break;
+    default: {
+      // The dBASE III memo file is the one we append memos to: kept open
+      // for the life of the table.
+      const bool append = file_->is_writable();
+      auto old = std::make_unique<old_memo_file>(
+          path, append ? tk_file::mode_update : tk_file::mode_read);
+      if (append) {
+        writer_ = old.get();
+        old->keep_head_mapped(4);  // the next free block, rewritten per memo
+      }
+      memo_ = std::move(old);
+      break;
+    }
+  }
+}
+
+// ---- appending ----
+
+void dbf_recordset::append_record(const udb_record& record) {
+  tk_trace(1, "dbf_recordset::append_record");
+  TK_ASSERT_AT(file_->is_writable(), "dbf_rec", 328);
+  const uint64_t at = header_length_ + uint64_t{record_count_} * record_length_;
+  if (at + record_length_ > 0xFFFFFFFFu || record_count_ >= 0x7FFFFFFFu)
+    throw dbf_exception(tk_msg_write_failed);
+
+  // A live record: flag and every field blank, then each value in its slot.
+  record_.assign(blank_);
+  const std::size_t n = std::min(record.size(), slots_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const field_slot& slot = slots_[i];
+    if (tk_trace_wanted(1))
+      tk_trace(1, "Processing field #%d (size=%d): %s", static_cast<int>(i),
+               static_cast<int>(slot.length), record[i].to_string().c_str());
+    encode_field(slot, record[i], record_.data() + slot.offset);
+  }
+
+  // The record first, then the count that makes it part of the table. What
+  // a failed write left of the record is cut off again: readers that read
+  // records up to the end of the file must find only whole ones.
+  try {
+    file_->put_at(static_cast<uint32_t>(at), record_.data(), record_length_);
+  } catch (const tk_exception&) {
+    std::error_code ignored;
+    std::filesystem::resize_file(file_->name(), at, ignored);
+    throw;
+  }
+  ++record_count_;
+  put_le32(reinterpret_cast<char*>(header_ + 4), record_count_);
+  file_->put_at(4, header_ + 4, 4);
+}
+
+void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& value, char* out) {
+  const uint32_t length = slot.length;
+  char bytes[8];
+  switch (slot.type) {
+    case 'B': {
+      if (length != 8) {
+        // A dBASE binary memo field: its bytes are a memo reference.
+        tk_trace(1, "Processing as MEMO");
+        encode_memo(slot, value, out);
+        return;
+      }
+      tk_trace(1, "Processing as DOUBLE");
+      const double d = value.to_double();
+      uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      put_le64(out, bits);
+      return;
+    }
+    case 'Y': {
+      if (length != 8) break;
+      // An 8-byte count of ten-thousandths, never the value's text.
+      tk_trace(1, "Processing as CURRENCY");
+      ole_currency cy{};
+      if (value.vt() == ole_variant::vt_cy) {
+        cy = value.currency();
+      } else {
+        value.write_string(text_);
+        if (!text_.empty() && ole_cy_from_str(text_, cy) != ole_s_ok)
+          throw dbf_exception(dbf_msg_number_too_long);
+      }
+      put_le64(out, static_cast<uint64_t>(cy.value));
+      return;
+    }
+    case '0':
+      return;  // NULL flags: none set (the blank record's zero bytes)
+    case 'L':
+      tk_trace(1, "Processing as LOGICAL");
+      if (length >= 1) out[0] = value.to_bool() ? 'T' : 'F';
+      return;
+    case 'I':
+      tk_trace(1, "Processing as INTEGER");
+      put_le32(bytes, static_cast<uint32_t>(value.to_long()));
+      std::memcpy(out, bytes, std::min<uint32_t>(4, length));
+      return;
+    case 'M': case 'G': case 'P':  // P: a picture memo
+      tk_trace(1, "Processing as MEMO");
+      encode_memo(slot, value, out);
+      return;
+    case 'T': {
+      tk_trace(1, "Processing as DATETIME");
+      const ole_date_parts p = value.get_systemtime();
+      // No date parts (a NULL or empty value): the empty date-time, 8 zero
+      // bytes, rather than a day number computed from zeros.
+      uint32_t day = 0;
+      if (p.year != 0 || p.month != 0 || p.day != 0)
+        day = static_cast<uint32_t>(ole_days_from_civil(p.year, p.month, p.day) + julian_1970);
+      const uint32_t ms = ((uint32_t{p.hour} * 60 + p.minute) * 60 + p.second) * 1000;
+      put_le32(bytes, day);
+      put_le32(bytes + 4, ms);
+      std::memcpy(out, bytes, std::min<uint32_t>(8, length));
+      return;
+    }
+    default:
+      break;
+  }
+
+  if (slot.type == 'C' && value.vt() == ole_variant::vt_bstr) {
+    // A text is its own to_string: copied once, straight into the record.
+    const std::string_view text = value.text();
+    std::memcpy(out, text.data(), std::min<std::size_t>(text.size(), length));
+    return;
+  }
+  value.write_string(text_);
+  if (slot.type == 'D') {
+    // 2024-01-31 becomes 20240131 (a time after the day is cut below).
+    if (std::count(text_.begin(), text_.end(), '-') == 2)
+      text_.erase(std::remove(text_.begin(), text_.end(), '-'), text_.end());
+  }
+  if (slot.type == 'C') {
+    std::memcpy(out, text_.data(), std::min<std::size_t>(text_.size(), length));
+    return;
+  }
+  if (text_.size() > length) {
+    // Cutting digits off a number would store another number.
+    if (slot.type == 'N' || slot.type == 'F') throw dbf_exception(dbf_msg_number_too_long);
+    std::memcpy(out, text_.data(), length);
+    return;
+  }
+  std::memcpy(out + (length - text_.size()), text_.data(), text_.size());
+}
+
+void dbf_recordset::encode_memo(const field_slot& slot, const ole_variant& value, char* out) {
+  value.write_string(text_);
+  if (text_.empty()) {
+    tk_trace(1, "Skip empty MEMO");
+    return;  // the reference stays blank: no memo
+  }
+  if (writer_ == nullptr) {
+    // Without its memo file (missing when the table was opened) the record
+    // fails as opening that file would; the table goes on.
+    if (memo_ == nullptr) throw dbf_exception(tk_msg_open_failed);
+    throw dbf_exception(dbf_msg_memo_unsupported);
+  }
+  if (slot.length < 10) throw dbf_exception(dbf_msg_memo_unsupported);
+  const uint32_t block = writer_->store(text_);
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(block));
+  std::memcpy(out + (slot.length - static_cast<uint32_t>(n)), digits, static_cast<std::size_t>(n));
+}
+
+// ---- reading ----
+
+void dbf_recordset::read_record(uint32_t index) {
+  record_.resize(record_length_);
+  const uint64_t at = header_length_ + uint64_t{index} * record_length_;
+  if (at + record_length_ > 0xFFFFFFFFu) throw dbf_exception(tk_msg_read_failed);
+  file_->get_at(static_cast<uint32_t>(at), record_.data(), record_length_);
+}
+
+bool dbf_recordset::is_deleted() {
+  if (cursor_ >= record_count_) return false;
+  try {
+    read_record(cursor_);
+  } catch (const dbf_exception&) {
+    throw;
+  } catch (const tk_exception& e) {
+    throw dbf_exception(e.message());
+  }
+  return record_[0] == '*';
+}
+
+udb_record* dbf_recordset::get_item() {
+  tk_trace(1, "dbf_recordset::get_item");
+  current_.reset();
+  if (cursor_ >= record_count_) return nullptr;
+  try {
+    read_record(cursor_);
+    auto record = std::make_unique<udb_record>();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      udb_field& field = record->add(schema_[i].name, schema_[i].size);
+      decode_field(slots_[i], record_.data() + slots_[i].offset, field);
+    }
+    current_ = std::move(record);
+  } catch (const dbf_exception&) {
+    throw;
+  } catch (const tk_exception& e) {
+    throw dbf_exception(e.message());
+  }
+  return current_.get();
+}
+
+void dbf_recordset::decode_field(const field_slot& slot, const char* in, udb_field& field) {
+  const uint32_t length = slot.length;
+  const std::string_view raw(in, length);
+  switch (slot.type) {
+    case 'B':
+      if (length == 8) {
+        const uint64_t bits = get_le64(in);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        field.set_value(ole_variant(d));
+        return;
+      }
+      break;  // a dBASE binary memo field: read as a memo below
+    case 'I':
+      if (length == 4)
+        field.set_value(ole_variant(static_cast<int32_t>(le32(reinterpret_cast<const uint8_t*>(in)))));
+      return;
+    case 'Y':
+      if (length == 8) {
+        ole_currency cy;
+        cy.value = static_cast<int64_t>(get_le64(in));
+        field.set_value(ole_variant(cy));
+      }
+      return;
+    case 'L':
+      if (length >= 1) {
+        const char c = in[0];
+        if (c == 'T' || c == 't' || c == 'Y' || c == 'y') field.set_value(ole_variant(true));
+        if (c == 'F' || c == 'f' || c == 'N' || c == 'n') field.set_value(ole_variant(false));
+      }
+      return;  // '?' and blank: no value
+    case 'T': {
+      if (length != 8) return;
+      const uint32_t day = le32(reinterpret_cast<const uint8_t*>(in));
+      const uint32_t ms = le32(reinterpret_cast<const uint8_t*>(in) + 4);
+      if (day == 0) return;  // the empty date-time
+      int64_t y, m, d;
+      ole_civil_from_days(int64_t{day} - julian_1970, y, m, d);
+      if (y < 1 || y > 9999 || ms >= 86400000u) return;
+      ole_date_parts p;
+      p.year = static_cast<uint16_t>(y);
+      p.month = static_cast<uint16_t>(m);
+      p.day = static_cast<uint16_t>(d);
+      p.hour = static_cast<uint16_t>(ms / 3600000);
+      p.minute = static_cast<uint16_t>(ms / 60000 % 60);
+      p.second = static_cast<uint16_t>(ms / 1000 % 60);
+      p.millisecond = static_cast<uint16_t>(ms % 1000);
+      field.set_value(ole_variant(p));
+      return;
+    }
+    case 'D': {
+      const std::string_view text = trim_blanks(raw);
+      if (text.empty() || text.find_first_not_of('0') == std::string_view::npos) return;
+      field.assign_from_string(text, vt_date);
+      return;
+    }
+    case 'N': case 'F': {
+      const std::string_view text = trim_blanks(raw);
+      if (text.empty()) return;
+      // Integer kinds only for integer texts: other writers put fractions
+      // in fields without decimals.
+      uint16_t vt = slot.vartype;
+      if ((vt == vt_i1 || vt == vt_i2 || vt == vt_i4 || vt == vt_i8) && !is_plain_integer(text))
+        vt = vt_r8;
+      field.assign_from_string(text, vt);
+      if (field.is_empty()) field.assign_from_string(text, vt_r8);
+      return;
+    }
+    case 'M': case 'G': case 'P':
+      break;
+    default: {
+      std::string_view text = raw;
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+      field.attach_string(text);
+      return;
+    }
+  }
+
+  // A memo reference.
+  tk_trace(1, "dbf_record::get_memo_field");
+  if (memo_ == nullptr) {
+    tk_trace(1, "No MEMO file!");
+    return;
+  }
+  const uint32_t block = memo_->get_block_number(in, length);
+  tk_trace(1, "Got memo block number: %d", static_cast<int>(block));
+  if (block == 0) return;
+  memo_->read_memo(block, text_);
+  tk_trace(1, "Got MEMO: %s", text_.c_str());
+  field.attach_string(text_);
+}

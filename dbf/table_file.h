@@ -1,0 +1,121 @@
+// The DBF table file and dbf_recordset, the table over one such file.
+//
+// Layout (little-endian numbers): a 32-byte header, one 32-byte descriptor
+// per field, the terminator 0x0D, then the records, each a deletion-flag
+// byte followed by the fields at their lengths. No end-of-file mark.
+//
+// Header: version (0x03, or 0x83 with memo fields), creation date (year
+// modulo 100, month, day), record count (bytes 4-7), header length (8-9),
+// record length (10-11). Descriptor: name (0-10, zero padded), type letter
+// (11), length (16) and decimal count (17); a C field's length is the 16-bit
+// number at 16-17 when reading, and never more than 255 when we create one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/errors.h"
+#include "dbf/memo_file.h"
+#include "tk/random_access_file.h"
+#include "udb/database.h"
+
+using dbf_descriptor = std::array<uint8_t, 32>;
+
+constexpr uint32_t dbf_header_size = 32;
+constexpr uint32_t dbf_descriptor_size = 32;
+constexpr uint8_t dbf_terminator = 0x0D;
+
+// The descriptor of a new field for a column (name bytes left zero).
+dbf_descriptor dbf_create_field(const t_ftd& column);
+// The value kind of an existing field.
+uint16_t dbf_get_vartype(const dbf_descriptor& d);
+// The schema size of an existing field: 0 for M, the length byte for the
+// fixed-size types (B D F I L N T Y), the 16-bit length for the others.
+uint32_t dbf_get_size(const dbf_descriptor& d);
+
+// Memo kinds of get_memo_type.
+enum dbf_memo_kind : int {
+  dbf_memo_none = 0,
+  dbf_memo_old = 1,     // dBASE III ".dbt" (the one we write)
+  dbf_memo_dbase4 = 3,  // dBASE IV ".dbt"
+  dbf_memo_fpt = 4,     // FoxPro ".fpt"
+  dbf_memo_vfp = 8,     // Visual FoxPro ".fpt"
+  dbf_memo_dct = 12,    // Visual FoxPro database container ".dct"
+  dbf_memo_smt = 16,    // ".smt"
+};
+
+class dbf_recordset : public udb_table {
+ public:
+  // Opening types: 1 read only, 8 read and append. Both read and check the
+  // file and its memo file. The table's name is the full path.
+  static constexpr int open_read = 1;
+  static constexpr int open_append = 8;
+
+  // A file that is not a DBF table raises dbf_exception "File does not
+  // comply with DBF format" or "DBF file is corrupted". A missing memo
+  // file is reported through dbf_error_reporter and the table opens
+  // without it.
+  dbf_recordset(const std::string& full_name, int type);
+  ~dbf_recordset() override;
+
+  // Appends one record (fields in this table's order; missing trailing
+  // fields are written blank, extra ones ignored). The record reaches the
+  // file in one write, then the new count in a second: at any moment the
+  // file is a valid table whose count matches its complete records.
+  void append_record(const udb_record& record) override;
+
+  // Decodes the record under the cursor; owned by the table until the
+  // next call. Deleted records (flag "*") are returned like the others.
+  udb_record* get_item() override;
+  bool is_eof() override { return cursor_ >= record_count_; }
+  void next() override { ++cursor_; }
+  void prev() override {
+    if (cursor_ > 0) --cursor_;
+  }
+  void first() override { cursor_ = 0; }
+
+  // Whether the record under the cursor is marked deleted.
+  bool is_deleted();
+
+  int get_memo_type() const;
+  uint32_t header_length() const { return header_length_; }
+  uint32_t record_length() const { return record_length_; }
+  const std::vector<dbf_descriptor>& descriptors() const { return descriptors_; }
+  bool has_memo_file() const { return memo_ != nullptr; }
+
+ private:
+  // Where a field sits in the record and how it is coded.
+  struct field_slot {
+    char type;
+    uint8_t decimals;
+    uint16_t vartype;  // the schema's value kind
+    uint32_t offset;  // from the start of the record (flag byte is 0)
+    uint32_t length;
+  };
+
+  void check_file();
+  void init_schema();
+  void init_memo_file(int kind);
+  void read_record(uint32_t index);
+  void encode_field(const field_slot& slot, const ole_variant& value, char* out);
+  void encode_memo(const field_slot& slot, const ole_variant& value, char* out);
+  void decode_field(const field_slot& slot, const char* in, udb_field& field);
+
+  std::unique_ptr<tk_stdio_file> file_;
+  uint8_t header_[dbf_header_size] = {};
+  uint32_t header_length_ = 0;
+  uint32_t record_length_ = 0;
+  uint32_t cursor_ = 0;
+  int memo_kind_ = dbf_memo_none;
+  std::unique_ptr<dbf_memo_file> memo_;
+  old_memo_file* writer_ = nullptr;  // memo_ when we can append memos to it
+  std::vector<dbf_descriptor> descriptors_;
+  std::vector<field_slot> slots_;
+  std::unique_ptr<udb_record> current_;
+  std::string blank_;   // a record with every field blank (see init_schema)
+  std::string record_;  // the record being encoded or decoded, reused
+  std::string text_;    // scratch for memo texts, reused
+};

@@ -1,0 +1,174 @@
+// The destination folder: tables found ignoring case, created, opened,
+// merged into and deleted with their companion files.
+#include <gtest/gtest.h>
+
+#include "dbf/folder_database.h"
+#include "dbf/table_file.h"
+#include "dbf/tests/test_support.h"
+
+namespace {
+
+std::string assertion_text(const char* source, int line) {
+  return "Internal error: \ncode=" + tk_mail_assertion::location_code(source, line);
+}
+
+udb_schema two_columns(bool with_memo) {
+  udb_schema s;
+  s.add(t_ftd(0, "ID", 3));
+  s.add(with_memo ? t_ftd(0, "NOTES", 8) : t_ftd(5, "CODE", 8));
+  return s;
+}
+
+void append(udb_table& t, int id, const char* text) {
+  udb_record r;
+  r.add("ID", 0, ole_variant(id));
+  r.add("X", 0, ole_variant(text));
+  t.append_record(r);
+}
+
+TEST(dbf_database, lists_tables_ignoring_extension_case) {
+  temp_dir dir;
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    db.create_table("a", two_columns(false), udb_indexes());
+    db.create_table("B", two_columns(true), udb_indexes());
+  }
+  ASSERT_EQ(std::rename(dir.file("B.dbf").c_str(), dir.file("B.DBF").c_str()), 0);
+  ASSERT_EQ(std::rename(dir.file("B.dbt").c_str(), dir.file("B.DBT").c_str()), 0);
+  write_file(dir.file("c.txt"), "not a table");
+  ASSERT_EQ(mkdir(dir.file("folder.dbf").c_str(), 0700), 0);
+
+  dbf_database db(dir.path(), dbf_database::flag_merge);
+  EXPECT_EQ(db.table_names(), (std::vector<std::string>{"a", "B"}));
+  EXPECT_TRUE(db.is_table_exist("b"));
+  EXPECT_TRUE(db.is_table_exist("A"));
+  EXPECT_FALSE(db.is_table_exist("c"));
+  EXPECT_EQ(db.get_full_table_name("b"), dir.file("B.DBF"));
+  EXPECT_EQ(db.get_full_table_name("new"), dir.file("new.dbf"));
+  EXPECT_EQ(db.get_full_table_name("new.DBF"), dir.file("new.DBF"));
+
+  // B.DBF opens with its upper-case memo file.
+  auto b = db.get_table("b", dbf_recordset::open_read);
+  EXPECT_TRUE(static_cast<dbf_recordset&>(*b).has_memo_file());
+}
+
+TEST(dbf_database, delete_removes_the_table_and_its_companions) {
+  temp_dir dir;
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    db.create_table("a", two_columns(true), udb_indexes());
+    db.create_table("keep", two_columns(true), udb_indexes());
+  }
+  for (const char* f : {"a.FPT", "a.smt", "A.dct", "a.txt"}) write_file(dir.file(f), "x");
+  {
+    dbf_database db(dir.path(), dbf_database::flag_merge);
+    EXPECT_TRUE(db.delete_tab("A"));
+    EXPECT_EQ(db.table_names(), std::vector<std::string>{"keep"});
+    for (const char* gone : {"a.dbf", "a.dbt", "a.FPT", "a.smt", "A.dct"})
+      EXPECT_FALSE(file_exists(dir.file(gone))) << gone;
+    EXPECT_TRUE(file_exists(dir.file("a.txt")));
+    EXPECT_TRUE(file_exists(dir.file("keep.dbt")));
+
+    // Created again in a merge database: a new, empty table.
+    auto t = db.create_table("a", two_columns(false), udb_indexes());
+    EXPECT_EQ(t->record_count(), 0u);
+    EXPECT_FALSE(file_exists(dir.file("a.dbt")));
+    EXPECT_EQ(static_cast<uint8_t>(read_file(dir.file("a.dbf"))[0]), 0x03);
+
+    db.delete_all_tables();
+  }
+  EXPECT_FALSE(file_exists(dir.file("keep.dbf")));
+  EXPECT_FALSE(file_exists(dir.file("keep.dbt")));
+  // The table created during that run was not listed, so it stays.
+  dbf_database db(dir.path(), dbf_database::flag_create);
+  EXPECT_EQ(db.table_names(), std::vector<std::string>{"a"});
+}
+
+TEST(dbf_database, merge_appends_to_the_existing_table_as_it_is) {
+  temp_dir dir;
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    auto t = db.create_table("orders", two_columns(true), udb_indexes());
+    for (int i = 0; i < 10; ++i) append(*t, i, i % 3 ? "" : "old memo");
+  }
+  dbf_database db(dir.path(), dbf_database::flag_merge);
+  {
+    // Another schema is handed in; the table keeps its own layout.
+    udb_schema other;
+    other.add(t_ftd(0, "X", 5));
+    auto t = db.create_table("ORDERS", other, udb_indexes());
+    ASSERT_EQ(t->schema().size(), 2u);
+    EXPECT_EQ(t->schema()[1].name, "NOTES");
+    EXPECT_EQ(t->record_count(), 10u);
+    for (int i = 10; i < 15; ++i) append(*t, i, "new memo");
+  }
+  auto t = db.get_table("orders", dbf_recordset::open_read);
+  ASSERT_EQ(t->record_count(), 15u);
+  std::vector<std::string> seen;
+  for (t->first(); !t->is_eof(); t->next()) {
+    udb_record* r = t->get_item();
+    seen.push_back((*r)[0].to_string() + ":" + (*r)[1].to_string());
+  }
+  EXPECT_EQ(seen.front(), "0:old memo");
+  EXPECT_EQ(seen[1], "1:");
+  EXPECT_EQ(seen[9], "9:old memo");
+  EXPECT_EQ(seen[10], "10:new memo");
+  EXPECT_EQ(seen.back(), "14:new memo");
+}
+
+TEST(dbf_database, field_names_are_made_safe) {
+  temp_dir dir;
+  udb_schema s;
+  for (const char* n : {"CUSTOMER_NUMBER", "CUSTOMER_NAME", "ORDER DATE", "2ND", "OK"})
+    s.add(t_ftd(4, n, 8));
+  dbf_database db(dir.path(), dbf_database::flag_create);
+  auto t = db.create_table("names", s, udb_indexes());
+  std::vector<std::string> names;
+  for (const t_ftd* f : t->schema().fields()) names.push_back(f->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CUSTOMER_N", "CUSTOME000", "ORDER_DATE", "A2ND", "OK"}));
+  // The name bytes are zero-terminated and padded.
+  EXPECT_EQ(read_file(dir.file("names.dbf")).substr(32, 11), std::string("CUSTOMER_N") + '\0');
+}
+
+TEST(dbf_database, misuse_is_an_internal_error) {
+  temp_dir dir;
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    db.create_table("t", two_columns(false), udb_indexes());
+  }
+  auto expect_assertion = [](const std::function<void()>& f, const char* source, int line) {
+    try {
+      f();
+      ADD_FAILURE() << source << " " << line << ": no error";
+    } catch (const tk_mail_assertion& e) {
+      EXPECT_EQ(e.message(), assertion_text(source, line));
+    }
+  };
+  expect_assertion([&] { dbf_database db(dir.file("missing"), 4); }, "dbf_db", 22);
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    expect_assertion([&] { dbf_database second(dir.path(), 4); }, "tk_singl", 35);
+    expect_assertion([&] { db.create_table("t", two_columns(false), udb_indexes()); }, "dbf_db", 52);
+    expect_assertion([&] { db.get_table("none", 8); }, "dbf_db", 150);
+    expect_assertion([&] { db.delete_tab("none"); }, "dbf_db", 124);
+    EXPECT_THROW(db.create_table("../escape", two_columns(false), udb_indexes()), tk_mail_assertion);
+  }
+  dbf_database ro(dir.path(), dbf_database::flag_read_only | dbf_database::flag_merge);
+  expect_assertion([&] { ro.create_table("u", two_columns(false), udb_indexes()); }, "dbf_db", 46);
+}
+
+TEST(dbf_database, a_record_too_long_for_the_header_is_refused) {
+  temp_dir dir;
+  udb_schema s;
+  for (int i = 0; i < 300; ++i) s.add(t_ftd(254, "F" + std::to_string(i), 8));
+  dbf_database db(dir.path(), dbf_database::flag_create);
+  try {
+    db.create_table("wide", s, udb_indexes());
+    FAIL() << "no error";
+  } catch (const dbf_exception& e) {
+    EXPECT_EQ(e.message(), "Record is too long for a DBF file");
+  }
+  EXPECT_FALSE(file_exists(dir.file("wide.dbf")));
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// The conversion driver against real parts: services of the Oracle
+// stand-in, loaded through TARNWELL_OCI_LIBRARY as the programs load it, and
+// a real destination folder read back with the DBF reader.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/error_handler.h"
+#include "engine/converter.h"
+#include "engine/tests/stand_in.h"
+#include "ora/session.h"
+#include "tk/tests/test_support.h"
+#include "udb/database.h"
+
+namespace {
+
+struct process_ended {
+  int status;
+};
+
+// Keeps every report; a level-1 error ends the run (the wizard's way), so
+// a test sees it instead of losing its process.
+class kept_reports : public error_presenter {
+ public:
+  bool serious_error_ends_process() const override { return false; }
+  void show_internal_error(const std::string& m) override { shown.push_back("internal: " + m); }
+  void show_serious_error(const std::string& r) override { shown.push_back(r); }
+  bool show_recoverable_error(const std::string& r, bool&) override {
+    shown.push_back(r);
+    return true;
+  }
+  [[noreturn]] void end_process(int status) override { throw process_ended{status}; }
+  std::vector<std::string> shown;
+};
+
+class event_log : public conversion_events {
+ public:
+  void conversion_started() override { log.push_back("started"); }
+  void run_started(const std::string& s, int n) override {
+    log.push_back("run " + s + " " + std::to_string(n));
+  }
+  void table_missing(const std::string& t) override { log.push_back("missing " + t); }
+  void table_started(const std::string& t, int n) override {
+    log.push_back("table " + t + " " + std::to_string(n));
+    if (on_table) on_table(t);
+  }
+  void run_failed(const std::string& m) override { log.push_back("failed " + m); }
+  std::vector<std::string> log;
+  std::function<void(const std::string&)> on_table;
+};
+
+struct run_request {
+  program_kind kind = program_kind::agent;
+  std::string user = "A";
+  int32_t mode = 0;
+  std::vector<std::string> tables;
+  bool definitions_only = false;
+  std::function<void(const std::string&)> on_table;  // called at each table start
+  // When not empty, a second thread reads the progress all through the run,
+  // as the wizard's timer does, and counts readings whose table name is
+  // not one of these (or empty) or whose percentage is out of range.
+  std::vector<std::string> watch_names;
+};
+
+struct run_outcome {
+  std::vector<std::string> events;
+  std::vector<std::string> reports;
+  conversion_progress_view progress;
+  int bad_readings = 0;
+  int readings = 0;
+};
+
+class conversion : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORAEMU_HOME", dir_.path().c_str(), 1);
+    dest_ = dir_ / "dest";
+    mkdir(dest_.c_str(), 0755);
+  }
+
+  run_outcome convert(const run_request& req) {
+    run_outcome out;
+    kept_reports presenter;
+    error_handler handler(oracle_error_count, oracle_error_table, presenter);
+    event_log events;
+    events.on_table = req.on_table;
+    {
+      tarnwell_convertor driver(req.kind);
+      driver.set_events(&events);
+      driver.set_oracle_params("SHOP", req.user, "pw");
+      driver.set_destination(dest_);
+      driver.set_mode(req.mode);
+      driver.set_tables(req.tables);
+      driver.set_definitions_only(req.definitions_only);
+      driver.connect_oracle_server();
+
+      std::atomic<bool> done{false};
+      std::thread watcher;
+      if (!req.watch_names.empty())
+        watcher = std::thread([&] {
+          do {
+            const conversion_progress_view v = driver.progress().view();
+            bool known = v.table.empty();
+            for (const auto& n : req.watch_names) known = known || v.table == n;
+            if (!known || v.percent() < 0 || v.percent() > 100) ++out.bad_readings;
+            ++out.readings;
+          } while (!done.load());
+        });
+      driver.run();
+      done = true;
+      if (watcher.joinable()) watcher.join();
+      out.progress = driver.progress().view();
+    }
+    out.events = events.log;
+    out.reports = presenter.shown;
+    return out;
+  }
+
+  std::size_t records(const std::string& table) { return read_dbf(dest_, table).rows.size(); }
+
+  temp_dir dir_;
+  std::string dest_;
+};
+
+using strings = std::vector<std::string>;
+
+const char* const shop_sql = R"(
+CREATE TABLE ITEMS (ID NUMBER(6) PRIMARY KEY, NAME VARCHAR2(20), PRICE NUMBER(8,2), NOTE CLOB);
+INSERT INTO ITEMS VALUES (1, 'Hammer', 12.5, 'Steel head');
+INSERT INTO ITEMS VALUES (2, 'Saw', NULL, NULL);
+INSERT INTO ITEMS VALUES (3, NULL, 3, 'x');
+CREATE TABLE EMPTY_ONE (ID NUMBER(4));
+CREATE TABLE "ORDER HISTORY" (ID NUMBER(4));
+INSERT INTO "ORDER HISTORY" VALUES (1);
+INSERT INTO "ORDER HISTORY" VALUES (2);
+CREATE TABLE ORDER_HISTORY (ID NUMBER(4));
+INSERT INTO ORDER_HISTORY VALUES (7);
+)";
+
+TEST_F(conversion, an_empty_list_converts_every_source_table_in_the_agent) {
+  make_service("SHOP", "A", "pw", shop_sql);
+
+  run_request req;
+  req.watch_names = {"ITEMS", "EMPTY_ONE", "ORDER HISTORY", "ORDER_HISTORY"};
+  const run_outcome out = convert(req);
+  EXPECT_EQ(out.bad_readings, 0);
+  EXPECT_GT(out.readings, 0);
+
+  EXPECT_EQ(out.events, (strings{"started", "run SHOP 4", "table ITEMS 3", "table EMPTY_ONE 0",
+                                 "table ORDER HISTORY 2", "table ORDER_HISTORY 1"}));
+  EXPECT_TRUE(out.reports.empty()) << out.reports.front();
+  EXPECT_EQ(dbf_files(dest_), (strings{"EMPTY_ONE", "ITEMS", "ORDER_HISTORY", "ORDER_HISTORY000"}));
+
+  // The listed name with a space gets a generated name; the later listed
+  // ORDER_HISTORY keeps its own.
+  EXPECT_EQ(records("ORDER_HISTORY000"), 2u);
+  EXPECT_EQ(records("ORDER_HISTORY"), 1u);
+  EXPECT_EQ(records("EMPTY_ONE"), 0u);
+  const dbf_rows items = read_dbf(dest_, "ITEMS");
+  EXPECT_EQ(items.fields, (strings{"ID", "NAME", "PRICE", "NOTE"}));
+  ASSERT_EQ(items.rows.size(), 3u);
+  EXPECT_EQ(items.rows[0][1], "Hammer");
+  EXPECT_EQ(items.rows[0][3], "Steel head");
+  EXPECT_EQ(items.rows[2][3], "x");
+
+  // After the run: finished, the run's counters back to 0, the last
+  // table's name and record counters kept.
+  EXPECT_TRUE(out.progress.finished);
+  EXPECT_EQ(out.progress.tables, 0);
+  EXPECT_EQ(out.progress.table_index, 0);
+  EXPECT_EQ(out.progress.table, "ORDER_HISTORY");
+  EXPECT_EQ(out.progress.records, 1);
+  EXPECT_EQ(out.progress.record, 1);
+}
+
+TEST_F(conversion, listed_tables_missing_or_empty_lists_by_program) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  struct {
+    program_kind kind;
+    strings tables;
+    strings events;
+    strings files;
+  } cases[] = {
+      // The wizard converts nothing for an empty list.
+      {program_kind::wizard, {}, {"started", "run SHOP 0"}, {}},
+      // The agent reports a listed table the source lacks, including a
+      // name that differs only by a leading space or by case.
+      {program_kind::agent,
+       {" ITEMS", "items", "EMPTY_ONE"},
+       {"started", "run SHOP 3", "missing  ITEMS", "missing items", "table EMPTY_ONE 0"},
+       {"EMPTY_ONE"}},
+  };
+  for (const auto& c : cases) {
+    run_request req;
+    req.kind = c.kind;
+    req.tables = c.tables;
+    const run_outcome out = convert(req);
+    EXPECT_EQ(out.events, c.events);
+    EXPECT_EQ(dbf_files(dest_), c.files);
+    EXPECT_TRUE(out.progress.finished);
+  }
+}
+
+TEST_F(conversion, modes_against_an_existing_destination) {
+  std::string old_rows, new_rows;
+  for (int i = 1; i <= 10; ++i)
+    old_rows += "INSERT INTO T VALUES (" + std::to_string(i) + ", 'old " + std::to_string(i) + "');\n";
+  for (int i = 1; i <= 5; ++i)
+    new_rows += "INSERT INTO T VALUES (" + std::to_string(100 + i) + ", 'new');\n";
+  make_service("SHOP", "OLD", "pw",
+               "CREATE TABLE T (ID NUMBER(6), NOTE CLOB);\n" + old_rows +
+                   "CREATE TABLE KEEP (ID NUMBER(4));\nINSERT INTO KEEP VALUES (1);\n");
+  make_service("SHOP", "NEW", "pw", "CREATE TABLE T (ID NUMBER(6), NOTE CLOB);\n" + new_rows);
+
+  struct {
+    int32_t mode;
+    std::size_t records;
+    std::string first_id;
+    strings events;
+  } cases[] = {
+      {1, 5, "101", {"started", "run SHOP 1", "table T 5"}},
+      // Skipped without a table-start event.
+      {2, 10, "1", {"started", "run SHOP 1"}},
+      {3, 15, "1", {"started", "run SHOP 1", "table T 5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    run_request first;
+    first.user = "OLD";
+    convert(first);
+    ASSERT_EQ(records("T"), 10u);
+
+    run_request second;
+    second.user = "NEW";
+    second.mode = c.mode;
+    const run_outcome out = convert(second);
+    EXPECT_EQ(out.events, c.events);
+    EXPECT_TRUE(out.reports.empty());
+    const dbf_rows t = read_dbf(dest_, "T");
+    ASSERT_EQ(t.rows.size(), c.records);
+    EXPECT_EQ(t.rows.front()[0], c.first_id);
+    EXPECT_EQ(t.rows.back()[1], c.mode == 2 ? "old 10" : "new");
+    // Tables the run does not list are left alone in modes 1 to 3.
+    EXPECT_EQ(records("KEEP"), 1u);
+
+    // The next case starts from a fresh destination.
+    for (const auto& f : dbf_files(dest_)) std::remove((dest_ + "/" + f + ".dbf").c_str());
+    std::remove((dest_ + "/T.dbt").c_str());
+  }
+}
+
+TEST_F(conversion, mode_1_replaces_a_table_whose_8_byte_integers_live_in_a_memo) {
+  // NUMBER(12) becomes a memo field holding the number's text; the new table
+  // must still take the records instead of being left empty.
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE T (ID NUMBER(6), BIG NUMBER(12));\nINSERT INTO T VALUES (1, 2);\n"
+               "CREATE TABLE U (ID NUMBER(6));\nINSERT INTO U VALUES (1);\n");
+  run_request req;
+  req.mode = 1;
+  const run_outcome out = convert(req);
+  EXPECT_EQ(out.reports, strings{});
+  EXPECT_EQ(out.events, (strings{"started", "run SHOP 2", "table T 1", "table U 1"}));
+  EXPECT_EQ(records("T"), 1u);
+  EXPECT_EQ(records("U"), 1u);
+}
+
+TEST_F(conversion, definitions_only_creates_every_table_empty) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  run_request req;
+  req.definitions_only = true;
+  const run_outcome out = convert(req);
+  EXPECT_EQ(out.events.size(), 6u);
+  for (const auto& t : dbf_files(dest_)) EXPECT_EQ(records(t), 0u) << t;
+  EXPECT_EQ(read_dbf(dest_, "ITEMS").fields, (strings{"ID", "NAME", "PRICE", "NOTE"}));
+}
+
+TEST_F(conversion, a_record_that_fails_is_reported_and_the_records_around_it_are_kept) {
+  // The destination's AMOUNT is N(4); merging a wider source number into it
+  // fails for the one record that does not fit.
+  make_service("SHOP", "NARROW", "pw",
+               "CREATE TABLE T (ID NUMBER(6), AMOUNT NUMBER(2));\nINSERT INTO T VALUES (1, 10);\n");
+  make_service("SHOP", "WIDE", "pw",
+               "CREATE TABLE T (ID NUMBER(6), AMOUNT NUMBER(9));\n"
+               "INSERT INTO T VALUES (2, 5);\nINSERT INTO T VALUES (3, 12345);\n"
+               "INSERT INTO T VALUES (4, 7);\n");
+  run_request narrow;
+  narrow.user = "NARROW";
+  convert(narrow);
+  run_request wide;
+  wide.user = "WIDE";
+  wide.mode = 3;
+  const run_outcome out = convert(wide);
+  EXPECT_EQ(out.reports, (strings{"T, record #2: Number is too long for its field"}));
+  const dbf_rows t = read_dbf(dest_, "T");
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0][0], "1");
+  EXPECT_EQ(t.rows[1][0], "2");
+  EXPECT_EQ(t.rows[2][0], "4");
+  EXPECT_EQ(t.rows[2][1], "7");
+}
+
+TEST_F(conversion, a_stop_request_ends_the_run_quietly_between_records) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  run_request req;
+  req.tables = {"ORDER HISTORY", "ITEMS", "ORDER_HISTORY"};
+  req.on_table = [](const std::string& t) {
+    if (t == "ITEMS") tarnwell_convertor::instance().request_stop();
+  };
+  const run_outcome out = convert(req);
+  EXPECT_TRUE(out.reports.empty());
+  EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3"}));
+  EXPECT_TRUE(out.progress.finished);
+  // The table being copied is closed whole (here before its first record);
+  // the next one is never started.
+  EXPECT_EQ(dbf_files(dest_), (strings{"ITEMS", "ORDER_HISTORY000"}));
+  EXPECT_EQ(records("ITEMS"), 0u);
+  EXPECT_EQ(records("ORDER_HISTORY000"), 2u);
+}
+
+TEST_F(conversion, connecting_replaces_the_source_and_a_failed_logon_leaves_none) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  kept_reports presenter;
+  error_handler handler(oracle_error_count, oracle_error_table, presenter);
+  tarnwell_convertor driver(program_kind::wizard);
+  driver.set_oracle_params("SHOP", "A", "pw");
+  udb_database& first = driver.connect_oracle_server();
+  EXPECT_EQ(first.table_names().size(), 4u);
+  driver.connect_oracle_server();
+  ASSERT_TRUE(driver.is_connected());
+  strings names;
+  driver.get_all_tables(names);
+  EXPECT_EQ(names, (strings{"ITEMS", "EMPTY_ONE", "ORDER HISTORY", "ORDER_HISTORY"}));
+
+  driver.set_oracle_params("SHOP", "A", "wrong");
+  try {
+    driver.connect_oracle_server();
+    FAIL() << "logged on with a wrong password";
+  } catch (const tk_exception& e) {
+    EXPECT_EQ(e.code(), 0x1003F9);
+  }
+  EXPECT_FALSE(driver.is_connected());
+  EXPECT_THROW(driver.get_all_tables(names), tk_mail_assertion);
+}
+
+TEST(conversion_progress_view, percent_is_whole_tables_plus_the_current_share) {
+  struct {
+    int32_t index, tables, record, records, percent;
+  } cases[] = {
+      {2, 4, 250, 1000, 56}, {0, 0, 0, 0, 0}, {1, 3, 0, 0, 33},
+      {2, 3, 0, 0, 66},      {2, 3, 9, 10, 96}, {0, 1, 5, 10, 50},
+      // A table of tens of millions of rows: record × 100 passes 2^31.
+      {0, 1, 30000000, 40000000, 75}, {1, 2, 2000000000, 2100000000, 97},
+      // Read just after the last table ended: its index already counted,
+      // its record counters not yet cleared.
+      {3, 3, 10, 10, 100}, {2, 2, 7, 7, 100},
+  };
+  for (const auto& c : cases) {
+    conversion_progress_view v;
+    v.table_index = c.index;
+    v.tables = c.tables;
+    v.record = c.record;
+    v.records = c.records;
+    EXPECT_EQ(v.percent(), c.percent) << c.index << "/" << c.tables << " " << c.record << "/" << c.records;
+  }
+}
+
+}  // namespace

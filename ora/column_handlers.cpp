@@ -1,0 +1,445 @@
+#include "ora/column_handlers.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "ora/session.h"
+#include "tk/exceptions.h"
+#include "tk/trace_log.h"
+
+namespace {
+
+const char kUnsupported[] = "<unsupported type>";
+
+// LONG and LONG RAW have no declared size: their buffers hold the first
+// 1,000,000 characters (LONG RAW: bytes).
+constexpr uint32_t kLongSize = 1000000;
+constexpr uint32_t kRowidSize = 255;
+constexpr uint32_t kIntervalSize = 16;
+
+// LOBs are read in pieces of 32,768 into a buffer with room to spare.
+constexpr ub4 kLobPiece = 0x8000;
+constexpr std::size_t kLobBuffer = 65536;
+
+// Whether the server's text of a number is a whole number that an integer
+// kind holds. The refined kind of a column does not bound its values:
+// NUMBER(10) reaches 9,999,999,999, NUMBER(3,-2) 99,900, and FLOAT(10)
+// holds fractions.
+bool fits_integer_kind(std::string_view text, uint16_t kind) {
+  uint64_t limit;  // the largest magnitude of a positive value
+  switch (kind) {
+    case ole_variant::vt_i1: limit = INT8_MAX; break;
+    case ole_variant::vt_i2: limit = INT16_MAX; break;
+    case ole_variant::vt_i4: limit = INT32_MAX; break;
+    case ole_variant::vt_i8: limit = INT64_MAX; break;
+    default: return true;  // not an integer kind
+  }
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t value = 0;  // 19 digits stay below 2^64
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= limit + (negative ? 1 : 0);
+}
+
+}  // namespace
+
+uint16_t refine_number_vartype(uint32_t precision, uint32_t scale) {
+  if (precision == 0 || precision > 38) return ole_variant::vt_r8;
+  if (scale != 0) return ole_variant::vt_decimal;
+  tk_trace(1, "Refine type mapping for int (prec=%d)", static_cast<int>(precision));
+  if (precision < 3) return ole_variant::vt_i1;
+  if (precision < 5) return ole_variant::vt_i2;
+  if (precision < 11) return ole_variant::vt_i4;
+  if (precision < 20) return ole_variant::vt_i8;
+  return ole_variant::vt_r8;
+}
+
+// --- ora_type ----------------------------------------------------------
+
+std::unique_ptr<ora_type> ora_type::gen_co_by_type(OCIParam* parameter, ub2 type) {
+  const ub1 code = static_cast<ub1>(type & 0xFF);
+  tk_trace(1, "ora_query_results::gen_co_by_type(%d)", code);
+  switch (code) {
+    case SQLT_CHR:
+    case SQLT_STR:
+    case SQLT_AFC:
+      return std::make_unique<ora_string>(parameter);
+    case SQLT_NUM:
+    case SQLT_INT:
+    case SQLT_FLT:
+    case SQLT_VNU:
+    case SQLT_PDN:
+      return std::make_unique<ora_number>(parameter);
+    case SQLT_LNG:
+    case SQLT_LBI:
+      return std::make_unique<ora_str_repr>(parameter, code, kLongSize);
+    case SQLT_RID:
+    case SQLT_RDD:
+    case SQLT_LAB:
+      return std::make_unique<ora_str_repr>(parameter, code, kRowidSize);
+    case 182:  // the server's internal code of INTERVAL YEAR TO MONTH
+    case SQLT_INTERVAL_YM:
+    case SQLT_INTERVAL_DS:
+      return std::make_unique<ora_str_repr>(parameter, code, kIntervalSize);
+    case SQLT_DAT:
+    case SQLT_TIMESTAMP:
+    case SQLT_TIMESTAMP_TZ:
+    case 231:  // the server's internal code of TIMESTAMP WITH LOCAL TIME ZONE
+    case SQLT_TIMESTAMP_LTZ:
+      return std::make_unique<ora_date>(parameter, code);
+    case SQLT_BIN:
+      return std::make_unique<ora_binary>(parameter);
+    case SQLT_CLOB:
+    case SQLT_BLOB:
+      return std::make_unique<ora_lob>(parameter, code);
+    default:
+      return std::make_unique<ora_dummy>(parameter);
+  }
+}
+
+ora_type::ora_type(OCIParam* parameter, ub1 type_code)
+    : m_engine(ora_engine::instance()), m_type_code(type_code) {
+  tk_trace(1, "ora_type::ctor(%d)", type_code);
+  const ora_oci& oci = m_engine.oci();
+  OraText* name = nullptr;
+  ub4 name_length = 0;
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &name, &name_length,
+                                       OCI_ATTR_NAME, m_engine.error_handle()));
+  if (name) m_name.assign(reinterpret_cast<const char*>(name), name_length);
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &m_nullable, nullptr,
+                                       OCI_ATTR_IS_NULL, m_engine.error_handle()));
+}
+
+ora_type::~ora_type() {
+  tk_trace(1, "ora_type::dtor");
+  if (m_define) m_engine.oci().OCIHandleFree(m_define, OCI_HTYPE_DEFINE);
+}
+
+ub2 ora_type::data_size(OCIParam* parameter) const {
+  ub2 size = 0;
+  m_engine.check_status(m_engine.oci().OCIAttrGet(parameter, OCI_DTYPE_PARAM, &size, nullptr,
+                                                  OCI_ATTR_DATA_SIZE, m_engine.error_handle()));
+  return size;
+}
+
+uint16_t ora_type::get_vartype() const {
+  tk_trace(1, "ora_type::get_vartype()");
+  switch (m_type_code) {
+    case 2:
+    case 4:
+    case 6:
+    case 7:
+      return ole_variant::vt_r8;
+    case 3:
+      return ole_variant::vt_i4;
+    case 12:
+    case 187:
+    case 188:
+    case 231:
+    case 232:
+      return ole_variant::vt_date;
+    case 23:
+    case 24:
+    case 113:
+    case 114:
+      return ole_variant::vt_blob;
+    default:
+      return ole_variant::vt_bstr;
+  }
+}
+
+std::unique_ptr<t_ftd> ora_type::make_ftd() const {
+  const uint16_t vartype = get_vartype();
+  tk_trace(1, "Got field '%s', type=%d, vartype=%d, lenght=%d, nullable=%d", m_name.c_str(),
+           m_type_code, vartype, static_cast<int>(m_size), m_nullable);
+  return std::make_unique<t_ftd>(m_size, m_name, vartype, m_nullable == 0, ole_variant(),
+                                 vartype == ole_variant::vt_date ? 1 : 0);
+}
+
+void ora_type::define_buffer(OCIStmt* statement, ub4 position, void* buffer, sb4 value_size,
+                             ub2 fetch_type, ub2* returned_length) {
+  m_engine.check_status(m_engine.oci().OCIDefineByPos(statement, &m_define, m_engine.error_handle(),
+                                                      position, buffer, value_size, fetch_type,
+                                                      &m_indicator, returned_length, nullptr,
+                                                      OCI_DEFAULT));
+}
+
+// --- ora_number --------------------------------------------------------
+
+ora_number::ora_number(OCIParam* parameter) : ora_type(parameter, SQLT_NUM) {
+  tk_trace(1, "ora_number::ctor");
+  const ora_oci& oci = m_engine.oci();
+  sb2 precision = 0;
+  sb1 scale = 0;
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &precision, nullptr,
+                                       OCI_ATTR_PRECISION, m_engine.error_handle()));
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE,
+                                       m_engine.error_handle()));
+  tk_trace(1, "Prec=%d, scale=%d", precision, scale);
+  m_precision = static_cast<ub1>(precision);
+  m_scale = scale < 0 ? 0 : static_cast<uint32_t>(scale);
+  m_vartype = refine_number_vartype(m_precision, m_scale);
+  // NUMBER(5,5) holds 5 digits after the point and none before, and
+  // NUMBER(2,5) values as small as 0.00012: the descriptor records one digit
+  // more than the scale, so that every value fits the field made from it.
+  if (m_vartype == ole_variant::vt_decimal && m_precision <= m_scale) m_precision = m_scale + 1;
+}
+
+std::unique_ptr<t_ftd> ora_number::make_ftd() const {
+  tk_trace(1, "Got field '%s', type=%d, lenght=%d, nullable=%d", m_name.c_str(), m_type_code,
+           static_cast<int>(m_size), m_nullable);
+  const int32_t kind =
+      m_vartype == ole_variant::vt_decimal ? static_cast<int32_t>(m_precision * 256 + m_scale) : 0;
+  return std::make_unique<t_ftd>(m_size, m_name, m_vartype, m_nullable == 0, ole_variant(), kind);
+}
+
+void ora_number::define(OCIStmt* statement, ub4 position) {
+  tk_trace(1, "ora_number::define(%d)", position);
+  define_buffer(statement, position, m_buffer, sizeof m_buffer, SQLT_STR);
+}
+
+void ora_number::to_variant(ole_variant& out) {
+  m_buffer[sizeof m_buffer - 1] = 0;
+  tk_trace(1, "ora_number::to_variant(buf=%s)", m_buffer);
+  const std::string_view text(m_buffer);
+  // A value the column's kind cannot hold is read as the exact number
+  // rather than cut to the kind (which would store another number); past
+  // what a decimal holds, as the nearest double rather than no value.
+  if (fits_integer_kind(text, m_vartype)) {
+    out.assign_from_string(text, m_vartype);
+    if (!out.is_empty() || text.empty()) return;
+  }
+  out.assign_from_string(text, ole_variant::vt_decimal);
+  if (out.is_empty() && !text.empty()) out.assign_from_string(text, ole_variant::vt_r8);
+}
+
+// --- ora_string --------------------------------------------------------
+
+ora_string::ora_string(OCIParam* parameter) : ora_type(parameter, SQLT_STR) {
+  tk_trace(1, "ora_string::ctor");
+  m_size = data_size(parameter);
+  m_buffer.assign(m_size + 1, '\0');
+}
+
+void ora_string::define(OCIStmt* statement, ub4 position) {
+  tk_trace(1, "ora_string::define(%d)", position);
+  define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()), SQLT_STR);
+}
+
+void ora_string::to_variant(ole_variant& out) {
+  TK_ASSERT_AT(!m_buffer.empty(), "ora_type", 69);
+  m_buffer.back() = '\0';
+  out.attach_string(m_buffer.data());
+}
+
+// --- ora_binary --------------------------------------------------------
+
+ora_binary::ora_binary(OCIParam* parameter) : ora_type(parameter, SQLT_BIN) {
+  tk_trace(1, "ora_binary::ctor");
+  m_size = data_size(parameter);
+  m_buffer.assign(m_size, 0);
+}
+
+void ora_binary::define(OCIStmt* statement, ub4 position) {
+  tk_trace(1, "ora_binary::define(%d)", position);
+  define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()), SQLT_BIN,
+                &m_length);
+}
+
+void ora_binary::to_variant(ole_variant& out) {
+  TK_ASSERT_AT(m_size == 0 || !m_buffer.empty(), "ora_type", 94);
+  // The value always has the column's declared size. The bytes past a
+  // shorter value are zeroed, so nothing of an earlier row shows through.
+  if (m_length < m_buffer.size()) std::memset(m_buffer.data() + m_length, 0, m_buffer.size() - m_length);
+  out.attach_binary(m_buffer);
+}
+
+// --- ora_str_repr ------------------------------------------------------
+
+ora_str_repr::ora_str_repr(OCIParam* parameter, ub1 type_code, uint32_t size)
+    : ora_type(parameter, type_code) {
+  tk_trace(1, "ora_str_repr::ctor");
+  m_size = size;
+  if (type_code == SQLT_LBI) {
+    // The server sends LONG RAW as hexadecimal text; with the "0x" prefix in
+    // front it is what from_string reads as a byte array.
+    m_buffer.assign(2 * static_cast<std::size_t>(size) + 2, '\0');
+    m_buffer[0] = '0';
+    m_buffer[1] = 'x';
+  } else {
+    m_buffer.assign(size, '\0');
+  }
+}
+
+void ora_str_repr::define(OCIStmt* statement, ub4 position) {
+  tk_trace(1, "ora_str_repr::define(%d)", position);
+  if (m_type_code == SQLT_LBI) {
+    define_buffer(statement, position, m_buffer.data() + 2, static_cast<sb4>(2 * m_size), SQLT_STR);
+  } else {
+    define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_size), SQLT_STR);
+  }
+}
+
+void ora_str_repr::to_variant(ole_variant& out) {
+  m_buffer.back() = '\0';
+  tk_trace(1, "ora_str_repr::to_variant (buf=%s)", m_buffer.data());
+  if (m_type_code == SQLT_LBI) {
+    // The server's digits come in pairs, but the terminator takes the last
+    // place of the buffer: a value longer than the buffer arrives cut after
+    // an odd number of digits. The whole bytes are kept, as a long LONG
+    // keeps its first characters.
+    std::string_view hex(m_buffer.data());
+    if (hex.size() % 2 != 0) hex.remove_suffix(1);
+    out.assign_from_string(hex, ole_variant::vt_blob);
+  } else {
+    out.attach_string(m_buffer.data());
+  }
+}
+
+// --- ora_date ----------------------------------------------------------
+
+ora_date::ora_date(OCIParam* parameter, ub1 type_code) : ora_type(parameter, type_code) {
+  tk_trace(1, "ora_date::ctor");
+}
+
+void ora_date::define(OCIStmt* statement, ub4 position) {
+  tk_trace(1, "ora_date::define(%d)", position);
+  define_buffer(statement, position, m_buffer, sizeof m_buffer, SQLT_DAT);
+}
+
+int ora_date::canon_dt_item(int b) {
+  tk_trace(1, "ora_date::canon_dt_item(%d)", b);
+  return b > 100 ? b - 100 : 100 - b;
+}
+
+ole_date_parts ora_date::decode(const unsigned char bytes[7]) {
+  auto time_item = [](unsigned char b) { return static_cast<uint16_t>(b == 0 ? 0 : b - 1); };
+  ole_date_parts parts;
+  const int year = canon_dt_item(bytes[1]);
+  parts.year = static_cast<uint16_t>(100 * canon_dt_item(bytes[0]) + year);
+  parts.month = bytes[2];
+  parts.day = bytes[3];
+  parts.hour = time_item(bytes[4]);
+  parts.minute = time_item(bytes[5]);
+  parts.second = time_item(bytes[6]);
+  return parts;
+}
+
+void ora_date::to_variant(ole_variant& out) {
+  if (tk_trace_wanted(1)) {
+    char hex[7 * 3 + 1] = {};
+    for (int i = 0; i < 7; ++i) std::snprintf(hex + 3 * i, 4, "%02X ", m_buffer[i]);
+    tk_trace(1, "ora_date::to_variant(src=%s)", hex);
+  }
+  const ole_date_parts parts = decode(m_buffer);
+  tk_trace(3, "Got datetime: %02d/%02d/%04d %02d:%02d:%02d", parts.day, parts.month, parts.year,
+           parts.hour, parts.minute, parts.second);
+  out.assign_date(parts);
+}
+
+// --- ora_lob -----------------------------------------------------------
+
+ora_lob::ora_lob(OCIParam* parameter, ub1 type_code) : ora_type(parameter, type_code) {
+  tk_trace(1, "ora_lob::ctor");
+  m_engine.check_status(m_engine.oci().OCIDescriptorAlloc(
+      m_engine.environment(), reinterpret_cast<void**>(&m_locator), OCI_DTYPE_LOB, 0, nullptr));
+}
+
+ora_lob::~ora_lob() {
+  if (m_locator) m_engine.oci().OCIDescriptorFree(m_locator, OCI_DTYPE_LOB);
+}
+
+void ora_lob::define(OCIStmt* statement, ub4 position) {
+  tk_trace(1, "ora_lob::defind(%d)", position);
+  define_buffer(statement, position, &m_locator, -1, m_type_code);
+}
+
+ub4 ora_lob::read_lob(ub4 offset, unsigned char* buffer, ub4 amount) {
+  tk_trace(1, "ora_lob::read_lob(%d,%d)", static_cast<int>(offset), static_cast<int>(amount));
+  const ora_oci& oci = m_engine.oci();
+  ub1 form = SQLCS_IMPLICIT;
+  if (m_type_code == SQLT_CLOB) {
+    m_engine.check_status(
+        oci.OCILobCharSetForm(m_engine.environment(), m_engine.error_handle(), m_locator, &form));
+    tk_trace(1, "Got charset form: %d", form);
+  }
+  ub4 amount_read = 0;
+  m_engine.check_status(oci.OCILobRead(m_engine.service_context(), m_engine.error_handle(),
+                                       m_locator, &amount_read, offset, buffer, amount, nullptr,
+                                       nullptr, 0, form));
+  return amount_read;
+}
+
+void ora_lob::to_variant(ole_variant& out) {
+  tk_trace(1, "ora_lob::to_variant");
+  TK_ASSERT_AT(m_type_code == SQLT_CLOB || m_type_code == SQLT_BLOB, "ora_type", 363);
+  m_piece.resize(kLobBuffer);
+  m_text.clear();
+  m_bytes.clear();
+  ub4 offset = 1;
+  for (;;) {
+    const ub4 amount = read_lob(offset, m_piece.data(), kLobPiece);
+    if (amount == 0) break;
+    // The amount counts characters for a CLOB and bytes for a BLOB; with a
+    // single-byte client character set the two agree.
+    const std::size_t bytes = amount < kLobPiece ? amount : kLobPiece;
+    if (m_type_code == SQLT_CLOB) {
+      // A piece ends at its first zero byte, as a C string would.
+      const void* zero = std::memchr(m_piece.data(), 0, bytes);
+      const std::size_t length =
+          zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - m_piece.data())
+               : bytes;
+      m_text.append(reinterpret_cast<const char*>(m_piece.data()), length);
+    } else {
+      m_bytes.insert(m_bytes.end(), m_piece.begin(), m_piece.begin() + static_cast<std::ptrdiff_t>(bytes));
+    }
+    offset += amount;
+  }
+  if (m_type_code == SQLT_CLOB) {
+    out.attach_string(std::string_view(m_text));
+  } else {
+    out.attach_binary(m_bytes);
+  }
+}
+
+// --- ora_dummy ---------------------------------------------------------
+
+ora_dummy::ora_dummy(OCIParam* parameter) : ora_type(parameter, SQLT_STR) {
+  tk_trace(1, "ora_dummy::ctor");
+  m_size = sizeof kUnsupported - 1;
+  // No buffer is bound, so nothing could ever mark a row NULL: the column
+  // is described as not-null.
+  m_nullable = 0;
+  m_indicator = 0;
+}
+
+void ora_dummy::define(OCIStmt*, ub4) {}
+
+void ora_dummy::to_variant(ole_variant& out) { out.attach_string(kUnsupported); }
+
+// --- ora_record --------------------------------------------------------
+
+ora_record::ora_record(const std::vector<std::unique_ptr<ora_type>>& handlers) {
+  tk_trace(1, "ora_record::ctor");
+  for (const auto& handler : handlers) add(handler->name(), handler->size());
+}
+
+ora_record::~ora_record() = default;
+
+void ora_record::fill(const std::vector<std::unique_ptr<ora_type>>& handlers) {
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    udb_field& field = (*this)[i];
+    if (handlers[i]->is_null()) {
+      tk_trace(1, "Field #%d has NULL value", static_cast<int>(i));
+      field.assign_from_string(std::string_view(), ole_variant::vt_empty);
+    } else {
+      handlers[i]->to_variant(field);
+    }
+  }
+}

@@ -1,0 +1,178 @@
+// Column handlers: one per column of a result set, chosen by the column's
+// Oracle type code. A handler reads the column's description, owns the
+// buffer OCI fetches the column into (bound once, reused for every row),
+// describes the column for the schema and turns each fetched value into a
+// variant.
+#ifndef TARNWELL_ORA_COLUMN_HANDLERS_H
+#define TARNWELL_ORA_COLUMN_HANDLERS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oci/oci_api.h"
+#include "udb/database.h"
+#include "udb/schema.h"
+#include "values/variant.h"
+
+class ora_engine;
+
+// The variant kind of a NUMBER(p, s) column (a negative scale counts as 0):
+// no precision or one above 38 gives a double; a scale gives a decimal; an
+// integer gives the smallest integer kind that holds p digits (up to 19),
+// else a double.
+uint16_t refine_number_vartype(uint32_t precision, uint32_t scale);
+
+class ora_type {
+ public:
+  // The handler for a column described by `parameter` with the data type
+  // code `type` (only its low 8 bits count).
+  static std::unique_ptr<ora_type> gen_co_by_type(OCIParam* parameter, ub2 type);
+
+  virtual ~ora_type();
+  ora_type(const ora_type&) = delete;
+  ora_type& operator=(const ora_type&) = delete;
+
+  virtual uint16_t get_vartype() const;
+  // The column's descriptor for the schema.
+  virtual std::unique_ptr<t_ftd> make_ftd() const;
+  // The fetched value (not NULL) into out, reusing its storage.
+  virtual void to_variant(ole_variant& out) = 0;
+  // Binds the handler's buffer at a 1-based select-list position.
+  virtual void define(OCIStmt* statement, ub4 position) = 0;
+
+  const std::string& name() const { return m_name; }
+  uint32_t size() const { return m_size; }
+  ub1 type_code() const { return m_type_code; }
+  bool nullable() const { return m_nullable != 0; }
+  // OCI writes -1 here when the fetched value is NULL.
+  bool is_null() const { return m_indicator == OCI_IND_NULL; }
+
+ protected:
+  ora_type(OCIParam* parameter, ub1 type_code);
+  // OCIDefineByPos into the handler's define handle, indicator and (when
+  // given) returned length; checked.
+  void define_buffer(OCIStmt* statement, ub4 position, void* buffer, sb4 value_size, ub2 fetch_type,
+                     ub2* returned_length = nullptr);
+  ub2 data_size(OCIParam* parameter) const;
+
+  ora_engine& m_engine;
+  OCIDefine* m_define = nullptr;
+  std::string m_name;
+  ub1 m_nullable = 0;
+  uint32_t m_size = 0;
+  ub1 m_type_code;
+  sb2 m_indicator = 0;
+};
+
+// NUMBER and the other numeric codes, fetched as the server's text.
+class ora_number : public ora_type {
+ public:
+  explicit ora_number(OCIParam* parameter);
+  uint16_t get_vartype() const override { return m_vartype; }
+  std::unique_ptr<t_ftd> make_ftd() const override;
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+
+  uint32_t precision() const { return m_precision; }
+  uint32_t scale() const { return m_scale; }
+
+ private:
+  uint32_t m_precision = 0;
+  uint32_t m_scale = 0;
+  uint16_t m_vartype = ole_variant::vt_decimal;
+  char m_buffer[255] = {};
+};
+
+// VARCHAR2, CHAR and plain strings.
+class ora_string : public ora_type {
+ public:
+  explicit ora_string(OCIParam* parameter);
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+
+ private:
+  std::vector<char> m_buffer;
+};
+
+// RAW: a byte array of the column's declared size.
+class ora_binary : public ora_type {
+ public:
+  explicit ora_binary(OCIParam* parameter);
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+
+ private:
+  std::vector<uint8_t> m_buffer;
+  ub2 m_length = 0;
+};
+
+// Types fetched through their text form: LONG, LONG RAW (as hexadecimal),
+// ROWID, intervals.
+class ora_str_repr : public ora_type {
+ public:
+  ora_str_repr(OCIParam* parameter, ub1 type_code, uint32_t size);
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+
+ private:
+  std::vector<char> m_buffer;
+};
+
+// DATE and the timestamp kinds, all fetched as 7-byte DATEs (fractions of
+// seconds and time zones are lost).
+class ora_date : public ora_type {
+ public:
+  ora_date(OCIParam* parameter, ub1 type_code);
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+
+  // One century or year byte of Oracle's DATE format: b - 100 above 100,
+  // else 100 - b.
+  static int canon_dt_item(int b);
+  // The seven bytes century, year, month, day, hour + 1, minute + 1,
+  // second + 1 as date parts.
+  static ole_date_parts decode(const unsigned char bytes[7]);
+
+ private:
+  unsigned char m_buffer[7] = {};
+};
+
+// CLOB and BLOB, read piece by piece through their locator.
+class ora_lob : public ora_type {
+ public:
+  ora_lob(OCIParam* parameter, ub1 type_code);
+  ~ora_lob() override;
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+
+ private:
+  ub4 read_lob(ub4 offset, unsigned char* buffer, ub4 amount);
+
+  OCILobLocator* m_locator = nullptr;
+  std::vector<unsigned char> m_piece;  // one read's buffer
+  std::string m_text;                  // the CLOB so far
+  std::vector<uint8_t> m_bytes;        // the BLOB so far
+};
+
+// Every type without a handler: binds nothing, and every row reads
+// "<unsupported type>".
+class ora_dummy : public ora_type {
+ public:
+  explicit ora_dummy(OCIParam* parameter);
+  void to_variant(ole_variant& out) override;
+  void define(OCIStmt* statement, ub4 position) override;
+};
+
+// The record of one fetched row: one field per handler, in column order.
+// Built once per result set and refilled from the handlers after each fetch,
+// so a row costs no allocation beyond what its values need.
+class ora_record : public udb_record {
+ public:
+  explicit ora_record(const std::vector<std::unique_ptr<ora_type>>& handlers);
+  ~ora_record() override;
+  void fill(const std::vector<std::unique_ptr<ora_type>>& handlers);
+};
+
+#endif

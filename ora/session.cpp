@@ -1,0 +1,203 @@
+#include "ora/session.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "ora/catalog.h"
+#include "ora/query_results.h"
+#include "tk/strings.h"
+#include "tk/trace_log.h"
+
+const tk_error_entry oracle_error_table[oracle_error_count] = {
+    {0x100001,
+     "Duplicate field values being used for an unique index were found.\n"
+     "See 'Troubleshooting' article of the product documentation\nfor solution."},
+    {0x1003F9, "Invalid user name or password."},
+    {0x10067A,
+     "Not enough free contiguous space in the tablespace to create the object.\n"
+     "Use ALTER TABLESPACE ADD DATAFILE to add additional space to the tablespace."},
+    {0x10079E, "User does not have the necessary privileges to create tables."},
+    {0x1008FA,
+     "There are orphaned records that prevent from creating foreign key. For more\n"
+     "information see Troubleshooting article of the product documentation."},
+    {0x102F7A, "Oracle data source does not exist. Check to verify the correct name was given."},
+    {0x1030D4,
+     "ORA-12500: the listener could not start a server process. For more information\n"
+     "see Troubleshooting article of the product documentation."},
+    {0x1030D9,
+     "ORA-12505: the program could not resolve service name. For more information\n"
+     "see Troubleshooting article of the product documentation."},
+    {0x1030E2,
+     "Cannot resolve Oracle service name. Check to verify the correct name was given.\n"},
+    {0x1030FD,
+     "ORA-12541: no listener. For more information see Troubleshooting\n"
+     "article of the product documentation."},
+    {0x103101,
+     "ORA-12545: connect failed because target host or object does not exist.\n"
+     "For more information see Troubleshooting article of the product documentation."},
+    {0x106D60,
+     "Wrong password was entered the maximum number of times or\n"
+     "the DBA has locked the account."},
+};
+
+const char ora_missing_client_message[] =
+    "The Oracle client and networking components were not found.\n"
+    "These components are supplied by the Oracle Corporation and\n"
+    "are part of the Oracle Version 7.3.4 (or later) client\n"
+    "software installation. You will be unable to use this program\n"
+    "until these components have been installed.";
+
+namespace {
+
+// The size of the text buffer OCIErrorGet fills.
+constexpr ub4 kErrorTextSize = 512;
+// v$version banners are short, but the column is defined generously.
+constexpr sb4 kBannerSize = 65536;
+
+const OraText* ora_text(const std::string& s) {
+  return reinterpret_cast<const OraText*>(s.c_str());
+}
+
+std::string quoted(const std::string& text, char quote) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += quote;
+  for (char c : text) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  out += quote;
+  return out;
+}
+
+}  // namespace
+
+ora_exception::ora_exception(int32_t error_number, std::string text)
+    : tk_exception(std::move(text), 0x100000 | (error_number & 0xFFFF), el_recoverable) {
+  tk_trace(2, "ora_exception::ctor");
+}
+
+std::string ora_sql_literal(const std::string& text) { return quoted(text, '\''); }
+std::string ora_sql_identifier(const std::string& name) { return quoted(name, '"'); }
+
+oracle_version ora_parse_version(const std::string& banner) {
+  for (const std::string& word : tk_split(banner, ' ')) {
+    if (word.empty() || word[0] < '0' || word[0] > '9') continue;
+    int major = 0, minor = 0, patch = 0;
+    if (std::sscanf(word.c_str(), "%d.%d.%d", &major, &minor, &patch) != 3) continue;
+    tk_trace(1, "Got Oracle version: %d,%d,%d", major, minor, patch);
+    return static_cast<oracle_version>(major) * 65536u + static_cast<oracle_version>(minor) * 256u +
+           static_cast<oracle_version>(patch);
+  }
+  return 0;
+}
+
+ora_engine::ora_engine() { tk_trace(2, "ora_engine::ctor"); }
+
+ora_engine::~ora_engine() {
+  tk_trace(2, "ora_engine::dtor");
+  if (!m_initialized) return;
+  // A destructor cannot pass an Oracle error on; the trace keeps it.
+  try {
+    if (m_service_context) check_status(m_oci->OCILogoff(m_service_context, m_error));
+  } catch (const tk_exception& e) {
+    tk_trace(2, "%s", e.what());
+  }
+  m_service_context = nullptr;
+  m_oci->OCIServerDetach(m_server, m_error, OCI_DEFAULT);
+  try {
+    check_status(m_oci->OCIHandleFree(m_server, OCI_HTYPE_SERVER));
+    check_status(m_oci->OCIHandleFree(m_error, OCI_HTYPE_ERROR));
+  } catch (const tk_exception& e) {
+    tk_trace(2, "%s", e.what());
+  }
+}
+
+sword ora_engine::check_status(sword status) {
+  if (status != OCI_ERROR) return status;
+  sb4 error_number = 0;
+  OraText text[kErrorTextSize] = {};
+  m_oci->OCIErrorGet(m_error, 1, nullptr, &error_number, text, kErrorTextSize, OCI_HTYPE_ERROR);
+  text[kErrorTextSize - 1] = 0;
+  throw ora_exception(error_number, reinterpret_cast<const char*>(text));
+}
+
+void ora_engine::initialize() {
+  tk_trace(2, "ora_engine::initialize");
+  std::string why;
+  ora_oci* oci = ora_load_client(ora_client_library_name(), &why);
+  if (!oci) {
+    tk_trace(2, "%s", why.c_str());
+    throw tk_exception(ora_missing_client_message, el_serious);
+  }
+  m_oci = oci;
+  // As in the client's own start-up sequence, these statuses are not
+  // checked: a broken environment shows at the first checked call.
+  m_oci->OCIInitialize(OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr);
+  m_oci->OCIEnvInit(&m_environment, OCI_DEFAULT, 0, nullptr);
+  m_oci->OCIHandleAlloc(m_environment, reinterpret_cast<void**>(&m_error), OCI_HTYPE_ERROR, 0,
+                        nullptr);
+  m_oci->OCIHandleAlloc(m_environment, reinterpret_cast<void**>(&m_server), OCI_HTYPE_SERVER,
+                        0, nullptr);
+  m_oci->OCIServerAttach(m_server, m_error, reinterpret_cast<const OraText*>(""), 0, OCI_DEFAULT);
+  m_initialized = true;
+}
+
+std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
+                                                  const std::string& user,
+                                                  const std::string& password) {
+  // The password never reaches the log: only whether one was given.
+  tk_trace(2, "ora_engine::open_db( %s, %s, %s )", service.c_str(), user.c_str(),
+           password.empty() ? "" : "***");
+  if (!m_initialized) initialize();
+
+  m_version_read = false;
+  if (m_service_context) {
+    OCISvcCtx* old = m_service_context;
+    m_service_context = nullptr;
+    check_status(m_oci->OCILogoff(old, m_error));
+  }
+
+  OCISvcCtx* context = nullptr;
+  check_status(m_oci->OCILogon(m_environment, m_error, &context, ora_text(user),
+                               static_cast<ub4>(user.size()), ora_text(password),
+                               static_cast<ub4>(password.size()), ora_text(service),
+                               static_cast<ub4>(service.size())));
+  m_service_context = context;
+  tk_trace(1, "The connection has been established");
+  m_service = service;
+  m_user = user;
+  return std::make_unique<ora_database>(service);
+}
+
+int32_t ora_engine::get_records_cnt(const std::string& table_name) {
+  tk_trace(2, "ora_engine::get_records_cnt(%s)", table_name.c_str());
+  TK_ASSERT_AT(m_service_context != nullptr, "ora_engi", 265);
+  ora_stmt stmt;
+  stmt.prepare("SELECT COUNT(*) FROM " + ora_sql_identifier(table_name));
+  sb4 count = 0;
+  OCIDefine* define = nullptr;
+  check_status(m_oci->OCIDefineByPos(stmt.handle(), &define, m_error, 1, &count, sizeof count,
+                                     SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT));
+  TK_ASSERT_AT(stmt.execute(1) != OCI_NO_DATA, "ora_engi", 282);
+  return count;
+}
+
+oracle_version ora_engine::get_version() {
+  tk_trace(2, "ora_engine::get_version");
+  TK_ASSERT_AT(m_service_context != nullptr, "ora_engi", 145);
+  if (m_version_read) return m_version;
+
+  ora_stmt stmt;
+  stmt.prepare("select * from v$version");
+  std::vector<char> banner(kBannerSize, '\0');
+  OCIDefine* define = nullptr;
+  check_status(m_oci->OCIDefineByPos(stmt.handle(), &define, m_error, 1, banner.data(), kBannerSize,
+                                     SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT));
+  TK_ASSERT_AT(stmt.execute(1) != OCI_NO_DATA, "ora_engi", 163);
+  banner.back() = '\0';
+  tk_trace(1, "Got versioned string:\n%s", banner.data());
+  m_version = ora_parse_version(banner.data());
+  m_version_read = true;
+  return m_version;
+}

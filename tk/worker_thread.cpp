@@ -1,0 +1,66 @@
+#include "tk/worker_thread.h"
+
+#include "tk/exceptions.h"
+#include "tk/trace_log.h"
+
+tk_thread::tk_thread(bool owns_task) : owns_task_(owns_task) {}
+
+tk_thread::~tk_thread() {
+  // A destructor must not throw; both branches are legal here, since
+  // terminate() is only taken for a running thread.
+  if (is_running())
+    terminate();
+  else
+    release();
+}
+
+bool tk_thread::is_running() const {
+  if (!thread_.joinable()) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !done_cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !running_; });
+}
+
+void tk_thread::start() {
+  tk_trace(1, "tk_thread::start");
+  TK_ASSERT_AT(!is_running(), "tk_threa", 60);
+  release();
+  TK_ASSERT_AT(task_ == nullptr, "tk_threa", 64);
+  task_ = create_task();
+  TK_ASSERT_AT(task_ != nullptr, "tk_threa", 67);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = true;
+  }
+  thread_ = std::thread(&tk_thread::routine, this);
+}
+
+void tk_thread::routine() {
+  // The task must catch its own failures; one that escapes here ends the
+  // process, as it would from any thread without a handler.
+  task_->run();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+  }
+  done_cv_.notify_all();
+}
+
+void tk_thread::release() {
+  TK_ASSERT_AT(!is_running(), "tk_threa", 95);
+  if (thread_.joinable()) thread_.join();
+  if (owns_task_) delete task_;
+  task_ = nullptr;
+}
+
+int tk_thread::terminate() {
+  tk_trace(1, "tk_thread::terminate");
+  TK_ASSERT_AT(thread_.joinable(), "tk_threa", 110);
+  if (task_) task_->request_stop();
+  thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+  }
+  release();
+  return 0;
+}

@@ -1,0 +1,227 @@
+#include "wizard/connect_page.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "engine/converter.h"
+#include "gui2/failure_dialogs.h"
+#include "gui2/window_services.h"
+#include "gui2/wizard_shell.h"
+#include "ora/session.h"
+#include "tk/trace_log.h"
+#include "wizard/engine_services.h"
+
+// ---- dlg_connecting
+
+dlg_connecting::dlg_connecting(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  require_gui_thread("w_ora", 22);
+  setObjectName(QStringLiteral("dlg_101"));
+  setModal(true);
+
+  auto* frame = new QFrame(this);
+  frame->setFrameShape(QFrame::Panel);
+  frame->setFrameShadow(QFrame::Raised);
+  icon_ = new QLabel(frame);
+  icon_->setObjectName(control_name(1301));
+  icon_->setFixedSize(32, 32);
+  for (int i = 0; i < 8; ++i) frames_[i] = artwork_pixmap(502 + i, QSize(32, 32));
+  icon_->setPixmap(frames_[0]);
+  auto* text = new QLabel(tr("Connecting to Oracle server.\nPlease wait..."), frame);
+
+  auto* row = new QHBoxLayout(frame);
+  row->addWidget(icon_);
+  row->addSpacing(8);
+  row->addWidget(text, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame);
+  setMinimumSize(dialog_units(this, 165, 40));
+
+  timer_.setInterval(animation_period_ms);
+  connect(&timer_, &QTimer::timeout, this, &dlg_connecting::on_tick);
+}
+
+void dlg_connecting::prepare() { finished_ = false; }
+
+int dlg_connecting::run() {
+  frame_ = 0;
+  icon_->setPixmap(frames_[0]);
+  timer_.start();
+  const int result = exec();
+  timer_.stop();
+  return result;
+}
+
+void dlg_connecting::finish() {
+  finished_ = true;
+  QMetaObject::invokeMethod(this, &dlg_connecting::close_if_finished, Qt::QueuedConnection);
+}
+
+void dlg_connecting::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (parentWidget()) {
+    QRect area = parentWidget()->window()->frameGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+  }
+  raise();
+  // The logon may have ended before the window was shown: close it now
+  // rather than wait on a window nobody would close.
+  if (finished_) QMetaObject::invokeMethod(this, &dlg_connecting::close_if_finished, Qt::QueuedConnection);
+}
+
+void dlg_connecting::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void dlg_connecting::on_tick() {
+  if (finished_) {
+    close_if_finished();
+    return;
+  }
+  frame_ = (frame_ + 1) % 8;
+  icon_->setPixmap(frames_[frame_]);
+}
+
+void dlg_connecting::close_if_finished() {
+  if (!finished_ || !isVisible()) return;
+  timer_.stop();
+  done(0);
+}
+
+// ---- oracle_settings_page
+
+namespace {
+
+struct edit_field {
+  int id;
+  const char* label;
+};
+constexpr edit_field fields[] = {
+    {1014, "&Service:"},
+    {1012, "&Username:"},
+    {1013, "&Password:"},
+};
+
+bool is_listener_error(int32_t code) {
+  switch (code & 0xFFFF) {
+    case 12500:
+    case 12505:
+    case 12541:
+    case 12545:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+oracle_settings_page::oracle_settings_page()
+    : wizard_page(104, "Step 1 of 4", "Connect to Oracle server", 1001) {
+  auto* layout = new QVBoxLayout(this);
+  for (const char* line : {"Provide the necessary information to establish connection with Oracle server.",
+                           "Enter the same values that you specify for standard Oracle applications",
+                           "like Oracle Enterpise Manager Console."}) {
+    auto* label = new QLabel(tr(line), this);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  }
+  layout->addSpacing(dialog_units(this, 0, 14).height());
+  auto* grid = new QGridLayout;
+  int row = 0;
+  for (const edit_field& f : fields) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(control_name(f.id));
+    edit->setMinimumWidth(dialog_units(this, 93, 14).width());
+    if (f.id == 1013) edit->setEchoMode(QLineEdit::Password);
+    auto* label = new QLabel(tr(f.label), this);
+    label->setBuddy(edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    ++row;
+  }
+  grid->setColumnStretch(2, 1);
+  layout->addLayout(grid);
+  layout->addStretch();
+
+  connecting_ = new dlg_connecting(this);
+  animation_ = std::make_unique<animation>(connecting_);
+  thread_ = std::make_unique<connection_thread>(animation_.get());
+}
+
+oracle_settings_page::~oracle_settings_page() {
+  // The thread goes first: it may still hold the task.
+  thread_.reset();
+}
+
+oracle_settings_page::connection_thread::~connection_thread() = default;
+
+bool oracle_settings_page::page_init() {
+  tk_trace(1, "oracle_settings_page::page_init");
+  const tarnwell_convertor& driver = tarnwell_convertor::instance();
+  control<QLineEdit>(1014)->setText(qtext(driver.service()));
+  control<QLineEdit>(1012)->setText(qtext(driver.user()));
+  control<QLineEdit>(1013)->setText(qtext(driver.password()));
+  return true;
+}
+
+void oracle_settings_page::store_connection_info() {
+  tarnwell_convertor::instance().set_oracle_params(
+      ctext(control<QLineEdit>(1014)->text(), max_text),
+      ctext(control<QLineEdit>(1012)->text(), max_text),
+      ctext(control<QLineEdit>(1013)->text(), max_text));
+}
+
+int oracle_settings_page::on_back() {
+  store_connection_info();
+  return 0;
+}
+
+int oracle_settings_page::on_next() {
+  store_connection_info();
+  if (tarnwell_convertor::instance().service().empty()) {
+    wizard_shell::message("You should enter Oracle data source name.");
+    return -1;
+  }
+  connecting_->prepare();
+  animation_->connected = false;
+  thread_->start();
+  connecting_->run();
+  return animation_->connected ? 0 : -1;
+}
+
+void oracle_settings_page::animation::run() {
+  tk_trace(2, "oracle_settings_page::animation::operator()");
+  try {
+    logon();
+  } catch (...) {
+    // A failure while reporting a failure (the dialogs themselves): the
+    // window must still close, or the wizard would wait for ever.
+  }
+  window_->finish();
+}
+
+void oracle_settings_page::animation::logon() {
+  connected = false;
+  try {
+    tarnwell_convertor::instance().connect_oracle_server();
+    connected = true;
+  } catch (const ora_exception& e) {
+    wizard_shell::error(friendly_message(e));
+    if (is_listener_error(e.code())) wizard_shell::instance().display_help(1017);
+  } catch (const tk_mail_assertion& e) {
+    run_on_gui_thread([&] {
+      dlg_error_ex dialog(e.message());
+      return dialog.exec();
+    });
+    end_wizard_process(255);
+  } catch (const std::exception& e) {
+    wizard_shell::error(e.what());
+    end_wizard_process(255);
+  }
+}

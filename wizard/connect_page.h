@@ -1,0 +1,102 @@
+// Step 1: the Oracle service, user name and password, and the logon.
+//
+// Next stores the three values in the driver and logs on. The logon runs on
+// a short-lived thread while the small connecting window animates; only a
+// successful logon lets the wizard go on.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+#include "gui2/wizard_page.h"
+#include "tk/worker_thread.h"
+
+class QLabel;
+
+// Dialog 101: "Connecting to Oracle server." with an animated icon. It has
+// no title bar, no buttons and no close box: only finish() closes it.
+class dlg_connecting : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int animation_period_ms = 500;
+
+  explicit dlg_connecting(QWidget* owner);
+
+  // Before the logon starts: forget an earlier finish().
+  void prepare();
+  // Runs the window modally until finish() closes it.
+  int run();
+  // The logon has ended: the window closes as soon as it is on screen (at
+  // once when it is). From any thread.
+  void finish();
+
+  int frame_index() const { return frame_; }
+
+  void reject() override {}  // Escape does not close it
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void on_tick();
+  void close_if_finished();
+
+ private:
+  QLabel* icon_;
+  QPixmap frames_[8];
+  int frame_ = 0;
+  QTimer timer_;
+  std::atomic<bool> finished_{false};
+};
+
+class oracle_settings_page : public wizard_page {
+  Q_OBJECT
+ public:
+  // Values longer than this are cut.
+  static constexpr int max_text = 259;
+
+  oracle_settings_page();
+  ~oracle_settings_page() override;
+
+  bool page_init() override;
+  int on_next() override;
+  int on_back() override;
+
+  // The three edit boxes into the driver's connection settings.
+  void store_connection_info();
+
+  dlg_connecting* connecting_window() const { return connecting_; }
+
+ private:
+  // The logon, run on the connection thread.
+  class animation : public tk_task {
+   public:
+    explicit animation(dlg_connecting* window) : window_(window) {}
+    void run() override;
+    std::atomic<bool> connected{false};
+
+   private:
+    void logon();
+    dlg_connecting* window_;
+  };
+  class connection_thread : public tk_thread {
+   public:
+    explicit connection_thread(animation* task) : task_(task) {}
+    ~connection_thread() override;
+
+   protected:
+    tk_task* create_task() override { return task_; }
+
+   private:
+    animation* task_;
+  };
+
+  dlg_connecting* connecting_;
+  std::unique_ptr<animation> animation_;
+  std::unique_ptr<connection_thread> thread_;
+};

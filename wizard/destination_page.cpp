@@ -1,0 +1,113 @@
+#include "wizard/destination_page.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "common/existing_destination_dialog.h"
+#include "dbf/folder_database.h"
+#include "engine/converter.h"
+#include "gui2/controls.h"
+#include "gui2/window_services.h"
+#include "gui2/wizard_shell.h"
+#include "tk/exceptions.h"
+#include "tk/paths.h"
+#include "tk/trace_log.h"
+#include "wizard/engine_services.h"
+
+sel_file_page::sel_file_page()
+    : wizard_page(105, "Step 2 of 4", "Conversion Settings", 1002) {
+  tk_trace(1, "sel_file_page::ctor");
+  auto* intro = new QLabel(
+      tr("On this page you can specify path to DBF database and conversion settings."), this);
+  intro->setWordWrap(true);
+  auto* path = new QLineEdit(this);
+  path->setObjectName(control_name(1003));
+  path->setMinimumWidth(dialog_units(this, 190, 14).width());
+  auto* path_label = new QLabel(tr("Path to &DBF database:"), this);
+  path_label->setBuddy(path);
+
+  auto* group = new QGroupBox(tr(" Conversion settings: "), this);
+  auto* definitions = new plain_check_box(tr("&Convert table definitions only"), group);
+  definitions->setObjectName(control_name(1228));
+  auto* blobs = new plain_check_box(tr("Convert BLOB to &memo"), group);
+  blobs->setObjectName(control_name(1204));
+  // The boxes do not toggle themselves: the page does.
+  connect(definitions, &QAbstractButton::clicked, this, [this] { invert_chbox(1228); });
+  connect(blobs, &QAbstractButton::clicked, this, [this] { invert_chbox(1204); });
+  auto* group_layout = new QVBoxLayout(group);
+  group_layout->addWidget(definitions);
+  group_layout->addWidget(blobs);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(intro);
+  layout->addSpacing(dialog_units(this, 0, 4).height());
+  layout->addWidget(path_label);
+  layout->addWidget(path);
+  layout->addSpacing(dialog_units(this, 0, 8).height());
+  layout->addWidget(group);
+  layout->addStretch();
+}
+
+bool sel_file_page::page_init() {
+  tk_trace(1, "sel_file_page::page_init");
+  const tarnwell_convertor& driver = tarnwell_convertor::instance();
+  control<QAbstractButton>(1204)->setChecked(driver.blob_to_memo());
+  control<QAbstractButton>(1228)->setChecked(driver.definitions_only());
+  control<QLineEdit>(1003)->setText(qtext(driver.destination()));
+  return true;
+}
+
+void sel_file_page::store_file_info() {
+  tk_trace(1, "sel_file_page::store_file_info");
+  tarnwell_convertor& driver = tarnwell_convertor::instance();
+  driver.set_definitions_only(control<QAbstractButton>(1228)->isChecked());
+  driver.set_blob_to_memo(control<QAbstractButton>(1204)->isChecked());
+  driver.set_destination(ctext(control<QLineEdit>(1003)->text(), max_text));
+}
+
+int sel_file_page::on_back() {
+  store_file_info();
+  return 0;
+}
+
+int sel_file_page::on_next() {
+  store_file_info();
+  try {
+    return check_destination();
+  } catch (const tk_exception& e) {
+    wizard_shell::error(friendly_message(e));
+    return -1;
+  }
+}
+
+int sel_file_page::check_destination() {
+  tarnwell_convertor& driver = tarnwell_convertor::instance();
+  const std::string folder = driver.destination();
+  if (folder.empty()) {
+    wizard_shell::message("You should enter path to DBF database");
+    return -1;
+  }
+  if (tk_is_path_exist(folder)) {
+    overwrite_dlg2 dialog(1013,
+                          "The destination database already exists. Select one of the\noptions "
+                          "below. Click 'Help' button for more information.");
+    if (dialog.exec() != overwrite_dlg2::result_ok) return -1;
+    const int mode = dialog.mode();
+    if (mode == mode_overwrite_all) {
+      // From here on the tables are gone, whatever the user does next.
+      dbf_database destination(folder, dbf_database::flag_create);
+      destination.delete_all_tables();
+    }
+    tk_trace(1, "udb_converter::set_mode(%d)", mode);
+    driver.set_mode(mode);
+    return 0;
+  }
+  if (tk_is_file_exist(folder, tk_access_read)) {
+    wizard_shell::error("You should enter path to DBF database, not a file name");
+    return -1;
+  }
+  common_create_path(folder);
+  return 0;
+}

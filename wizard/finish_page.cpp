@@ -1,0 +1,83 @@
+#include "wizard/finish_page.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "gui2/window_services.h"
+#include "gui2/wizard_shell.h"
+#include "tk/trace_log.h"
+
+gui_finish_page::gui_finish_page(const std::string& success_text, const std::string& error_text)
+    : wizard_page(116, nullptr, nullptr, help_none),
+      success_text_(success_text),
+      error_text_(error_text) {
+  tk_trace(2, "gui_finish_page::ctor");
+  auto* title = new QLabel(tr("Conversion is Completed"), this);
+  title->setObjectName(control_name(1313));
+  auto* result = new QLabel(this);
+  result->setObjectName(control_name(1314));
+  result->setWordWrap(true);
+  errors_ = new QPlainTextEdit(this);
+  errors_->setObjectName(control_name(1016));
+  errors_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  errors_->setMinimumSize(dialog_units(this, 175, 100));
+  errors_->hide();
+  errors_->installEventFilter(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(title);
+  layout->addWidget(result);
+  layout->addWidget(errors_, 1);
+  layout->addStretch();
+}
+
+bool gui_finish_page::page_init() {
+  tk_trace(2, "gui_finish_page::page_init");
+  set_title_font(1313);
+  shell().enable_button(wizard_shell::button_cancel, false);
+  shell().enable_button(wizard_shell::button_help, false);
+  const std::vector<std::string> errors = shell().error_list();
+  if (errors.empty()) {
+    tk_trace(2, "Display success-message");
+    control<QLabel>(1314)->setText(qtext(success_text_));
+    return true;
+  }
+  tk_trace(2, "Display errors");
+  control<QLabel>(1314)->setText(qtext(error_text_));
+  errors_->show();
+  QString text;
+  for (std::string message : errors) {
+    for (char& c : message)
+      if (c == '\n') c = ' ';
+    text += qtext(message);
+    text += QStringLiteral("\n\n");  // one empty line between messages
+  }
+  errors_->setPlainText(text);
+  errors_->setReadOnly(true);
+  // The box is the first control that takes the focus; whether or not the
+  // frame has handed it over yet, the first focus goes to Finish.
+  QTimer::singleShot(0, this, [this] {
+    if (first_focus_) on_eb_focus();
+  });
+  return true;
+}
+
+bool gui_finish_page::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == errors_ && event->type() == QEvent::FocusIn) on_eb_focus();
+  return wizard_page::eventFilter(watched, event);
+}
+
+void gui_finish_page::on_eb_focus() {
+  tk_trace(1, "gui_finish_page::on_eb_focus");
+  if (!first_focus_) return;
+  first_focus_ = false;
+  QTextCursor cursor = errors_->textCursor();
+  cursor.clearSelection();
+  errors_->setTextCursor(cursor);
+  errors_->ensureCursorVisible();
+  if (QAbstractButton* finish = shell().button(QWizard::FinishButton)) finish->setFocus();
+}

@@ -1,0 +1,197 @@
+#include "wizard/tables_page.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/converter.h"
+#include "gui2/window_services.h"
+#include "gui2/wizard_shell.h"
+#include "tk/trace_log.h"
+
+namespace {
+
+// A table name in a list: shown as text, kept as the source's bytes, and
+// ordered without regard to case (equal names then by case, so the order
+// never depends on insertion).
+class table_item : public QListWidgetItem {
+ public:
+  explicit table_item(const std::string& name) : QListWidgetItem(qtext(name)), name_(name) {}
+  table_item(const table_item& other) = default;
+
+  const std::string& name() const { return name_; }
+
+  bool operator<(const QListWidgetItem& other) const override {
+    const int order = text().compare(other.text(), Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : text() < other.text();
+  }
+  QListWidgetItem* clone() const override { return new table_item(*this); }
+
+ private:
+  std::string name_;
+};
+
+std::string name_of(const QListWidgetItem* item) {
+  return static_cast<const table_item*>(item)->name();
+}
+
+QListWidget* make_list(QWidget* parent, int id) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(control_name(id));
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSortingEnabled(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list->setMinimumSize(dialog_units(parent, 95, 90));
+  return list;
+}
+
+// Selects entry `row` of the list, or its last entry when row is past the end.
+void select_near(QListWidget* list, int row) {
+  if (list->count() == 0) return;
+  list->setCurrentRow(row < list->count() ? row : list->count() - 1);
+}
+
+}  // namespace
+
+sel_tables_page::sel_tables_page()
+    : wizard_page(122, "Step 3 of 4", "Select tables to convert", 1005) {
+  auto* instruction = new QLabel(this);
+  instruction->setObjectName(control_name(1337));
+  instruction->setWordWrap(true);
+  auto* available_label = new QLabel(this);
+  available_label->setObjectName(control_name(1334));
+  auto* selected_label = new QLabel(this);
+  selected_label->setObjectName(control_name(1312));
+  available_ = make_list(this, 1317);
+  selected_ = make_list(this, 1318);
+  available_label->setBuddy(available_);
+  selected_label->setBuddy(selected_);
+
+  struct button_def {
+    int id;
+    const char* text;
+    void (sel_tables_page::*slot)();
+  };
+  const button_def defs[] = {
+      {1101, "A&dd >", &sel_tables_page::on_add},
+      {1102, "Add a&ll >", &sel_tables_page::on_add_all},
+      {1111, "< &Remove", &sel_tables_page::on_delete},
+      {1110, "< Re&move all", &sel_tables_page::on_del_all},
+  };
+  auto* buttons = new QVBoxLayout;
+  for (const button_def& d : defs) {
+    auto* button = new QPushButton(tr(d.text), this);
+    button->setObjectName(control_name(d.id));
+    button->setAutoDefault(false);
+    button->setMinimumWidth(dialog_units(this, 55, 15).width());
+    connect(button, &QPushButton::clicked, this, d.slot);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch();
+  // A double click on an available table adds it; one on a chosen table
+  // does nothing.
+  connect(available_, &QListWidget::itemDoubleClicked, this, &sel_tables_page::on_add);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(available_label, 0, 0);
+  grid->addWidget(selected_label, 0, 2);
+  grid->addWidget(available_, 1, 0);
+  grid->addLayout(buttons, 1, 1);
+  grid->addWidget(selected_, 1, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(instruction);
+  layout->addLayout(grid, 1);
+  // Next starts the conversion: the wizard cannot come back here.
+  setCommitPage(true);
+}
+
+bool sel_tables_page::page_init() {
+  control<QLabel>(1337)->setText(
+      tr("Choose the Oracle tables that you want to convert into DBF format."));
+  control<QLabel>(1334)->setText(tr("&Available tables:"));
+  control<QLabel>(1312)->setText(tr("&Selected tables:"));
+  names_.clear();
+  tarnwell_convertor::instance().get_all_tables(names_);
+  fill_lists();
+  return true;
+}
+
+void sel_tables_page::fill_lists() {
+  available_->clear();
+  selected_->clear();
+  for (const std::string& name : names_) available_->addItem(new table_item(name));
+  if (available_->count() > 0) available_->setCurrentRow(0);
+}
+
+void sel_tables_page::move_to_selected(int index) {
+  QListWidgetItem* item = available_->takeItem(index);
+  if (!item) return;
+  selected_->addItem(item);
+}
+
+void sel_tables_page::move_to_available(int index) {
+  QListWidgetItem* item = selected_->takeItem(index);
+  if (!item) return;
+  available_->addItem(item);
+}
+
+void sel_tables_page::on_add() {
+  tk_trace(2, "sel_tables_page::on_add");
+  const QList<QListWidgetItem*> chosen = available_->selectedItems();
+  if (chosen.isEmpty()) return;
+  const int row = available_->row(chosen.first());
+  move_to_selected(row);
+  if (available_->count() > 0) {
+    select_near(available_, row);
+  } else {
+    selected_->setFocus();
+    selected_->setCurrentRow(0);
+  }
+}
+
+void sel_tables_page::on_add_all() {
+  tk_trace(2, "sel_tables_page::on_add_all");
+  const bool had_entries = available_->count() > 0;
+  while (available_->count() > 0) move_to_selected(0);
+  selected_->setFocus();
+  if (had_entries) selected_->setCurrentRow(0);
+}
+
+void sel_tables_page::on_delete() {
+  tk_trace(2, "sel_tables_page::on_delete");
+  const QList<QListWidgetItem*> chosen = selected_->selectedItems();
+  if (chosen.isEmpty()) return;
+  const int row = selected_->row(chosen.first());
+  move_to_available(row);
+  if (selected_->count() > 0) {
+    select_near(selected_, row);
+  } else {
+    available_->setFocus();
+    available_->setCurrentRow(0);
+  }
+}
+
+void sel_tables_page::on_del_all() {
+  tk_trace(2, "sel_tables_page::on_del_all");
+  while (selected_->count() > 0) move_to_available(0);
+  available_->setFocus();
+  available_->setCurrentRow(0);
+}
+
+bool sel_tables_page::store_selection() {
+  if (available_->count() > 0 && selected_->count() == 0 &&
+      !wizard_shell::question("There are no tables selected. Continue anyway?", true))
+    return false;
+  names_.clear();
+  for (int row = 0; row < selected_->count(); ++row) names_.push_back(name_of(selected_->item(row)));
+  return true;
+}
+
+int sel_tables_page::on_next() {
+  if (!store_selection()) return -1;
+  tarnwell_convertor::instance().set_tables(names_);
+  return 0;
+}

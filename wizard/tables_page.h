@@ -1,0 +1,43 @@
+// Step 3: the tables to convert, picked from the source's list.
+//
+// Two sorted lists: the available tables and the chosen ones; four buttons
+// and a double click move names between them. Next makes the chosen names,
+// in the order of their list, the driver's table list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gui2/wizard_page.h"
+
+class QListWidget;
+
+class sel_tables_page : public wizard_page {
+  Q_OBJECT
+ public:
+  sel_tables_page();
+
+  bool page_init() override;
+  int on_next() override;
+
+  // Both lists from the page's names: all available, none chosen.
+  void fill_lists();
+  void move_to_selected(int index);
+  void move_to_available(int index);
+  // The chosen names into the page's list; false keeps the page.
+  bool store_selection();
+
+  QListWidget* available() const { return available_; }
+  QListWidget* selected() const { return selected_; }
+
+ public slots:
+  void on_add();
+  void on_add_all();
+  void on_delete();
+  void on_del_all();
+
+ private:
+  std::vector<std::string> names_;
+  QListWidget* available_;
+  QListWidget* selected_;
+};
