@@ -8,12 +8,8 @@
 
 namespace {
 
-// VARTYPE codes used by the conformity rules.
-enum : uint16_t {
-  vt_i2 = 2, vt_i4 = 3, vt_r4 = 4, vt_r8 = 5, vt_cy = 6, vt_date = 7, vt_bstr = 8,
-  vt_bool = 11, vt_decimal = 14, vt_i1 = 16, vt_ui1 = 17, vt_ui2 = 18, vt_ui4 = 19,
-  vt_i8 = 20, vt_ui8 = 21, vt_blob = 65, vt_blob_object = 70, vt_byte_array = 0x2011,
-};
+// The value kinds of the conformity rules.
+using enum ole_variant::vartype;
 
 bool is_binary(uint16_t vt) {
   return vt == vt_blob || vt == vt_blob_object || vt == vt_byte_array;

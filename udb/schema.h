@@ -8,10 +8,35 @@
 
 #include "values/variant.h"
 
-// One column: its width, name, value kind (VARTYPE code) and default.
-// `kind` refines two vartypes: for 7 (date) 1 = date and time, 2 = date
-// only (3 counts as 1); for 14 (decimal) the low byte is the scale and the
-// next byte the precision. It is 0 otherwise.
+// t_ftd::kind of a date column (ole_variant::vt_date). Any other value
+// (0 included) stores the date as its text.
+enum ftd_date_kind : int32_t {
+  ftd_date_and_time = 1,
+  ftd_date_only = 2,
+  ftd_date_and_time_too = 3,  // read as date and time, like 1
+};
+
+// t_ftd::kind of a decimal column (ole_variant::vt_decimal): its precision
+// and scale, packed as precision * 256 + scale (the scale in the low byte,
+// the precision in the next). The packed number is what a t_ftd stores and
+// compares; pack and unpack are the only places that know its layout.
+struct decimal_kind {
+  uint32_t precision = 0;
+  uint32_t scale = 0;
+
+  static constexpr uint32_t scale_bits = 8;
+  static constexpr uint32_t byte_mask = 0xFF;
+
+  constexpr int32_t pack() const { return static_cast<int32_t>((precision << scale_bits) + scale); }
+  static constexpr decimal_kind unpack(int32_t kind) {
+    const auto bits = static_cast<uint32_t>(kind);
+    return decimal_kind{(bits >> scale_bits) & byte_mask, bits & byte_mask};
+  }
+};
+
+// One column: its width, name, value kind (an ole_variant::vt_* code) and
+// default. `kind` refines two value kinds: a date's ftd_date_kind and a
+// decimal's packed decimal_kind. It is 0 otherwise.
 struct t_ftd {
   t_ftd(uint32_t size, std::string name, uint16_t vartype, bool b_not_null = false,
         const ole_variant& default_value = ole_variant(), int32_t kind = 0);

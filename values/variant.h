@@ -50,7 +50,9 @@ class ole_variant {
     vt_ui4 = 19,
     vt_i8 = 20,
     vt_ui8 = 21,
+    vt_int = 22,  // a schema's machine integer; no variant holds it
     vt_blob = 65,
+    vt_blob_object = 70,  // a schema's binary object; no variant holds it
     vt_byte_array = 0x2011,  // bytes, lower bound 0
   };
 

@@ -142,4 +142,36 @@ TEST(udb_schema, owning_schema_moves_and_copies_descriptors) {
   EXPECT_THROW(view.add(t_ftd(1, "X", 8)), tk_mail_assertion);
 }
 
+// The packed precision and scale of a decimal column is stored in t_ftd and
+// compared; its numbers must not move. Each case packs to the stored number
+// and unpacks back to the same precision and scale.
+TEST(decimal_kind, packs_precision_above_scale_and_back) {
+  struct pack_case {
+    uint32_t precision;
+    uint32_t scale;
+    int32_t packed;
+  };
+  const pack_case cases[] = {
+      {0, 0, 0},
+      {1, 0, 0x0100},
+      {8, 2, 0x0802},     // NUMBER(8,2)
+      {10, 2, 0x0A02},
+      {12, 2, 0x0C02},
+      {38, 37, 0x2625},   // the widest NUMBER with a scale
+      {6, 5, 0x0605},     // NUMBER(2,5) widened to one digit above its scale
+      {255, 255, 0xFFFF}, // the largest a DBF descriptor can give
+  };
+  for (const pack_case& c : cases) {
+    const std::string what = std::to_string(c.precision) + "," + std::to_string(c.scale);
+    EXPECT_EQ((decimal_kind{c.precision, c.scale}.pack()), c.packed) << what;
+    const decimal_kind back = decimal_kind::unpack(c.packed);
+    EXPECT_EQ(back.precision, c.precision) << what;
+    EXPECT_EQ(back.scale, c.scale) << what;
+  }
+  // Only the two low bytes count when unpacking.
+  const decimal_kind high = decimal_kind::unpack(0x7F0A02);
+  EXPECT_EQ(high.precision, 10u);
+  EXPECT_EQ(high.scale, 2u);
+}
+
 }  // namespace
