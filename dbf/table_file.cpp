@@ -13,12 +13,7 @@
 
 namespace {
 
-// VARTYPE codes of the DBF type mapping.
-enum : uint16_t {
-  vt_i2 = 2, vt_i4 = 3, vt_r4 = 4, vt_r8 = 5, vt_cy = 6, vt_date = 7, vt_bstr = 8,
-  vt_bool = 11, vt_decimal = 14, vt_i1 = 16, vt_ui1 = 17, vt_ui2 = 18, vt_ui4 = 19,
-  vt_i8 = 20, vt_int = 22, vt_blob = 65,
-};
+using enum ole_variant::vartype;
 
 // Julian day number of 1970-01-01; 0001-01-01 is day 1721426.
 constexpr int64_t julian_1970 = 2440588;
@@ -66,77 +61,6 @@ bool is_plain_integer(std::string_view s) {
 }  // namespace
 
 // ---- descriptors ----
-
-dbf_descriptor dbf_create_field(const t_ftd& column) {
-  tk_trace(1, "dbf_create_field(vt=%d, size=%d)", column.vartype, static_cast<int>(column.size));
-  dbf_descriptor d{};
-  char type = 'M';
-  uint32_t length = 10;
-  uint32_t decimals = 0;
-  switch (column.vartype) {
-    case vt_i1: type = 'N'; length = 4; break;
-    case vt_i2: case vt_ui1: type = 'N'; length = 6; break;
-    case vt_i4: case vt_ui2: case vt_int: type = 'N'; length = 11; break;
-    case vt_r4: case vt_cy: case vt_ui4: type = 'N'; length = 19; decimals = 5; break;
-    case vt_decimal: {
-      const uint32_t precision = (static_cast<uint32_t>(column.kind) >> 8) & 0xFF;
-      type = 'N';
-      length = std::min<uint32_t>(precision + 2, 255);
-      decimals = static_cast<uint32_t>(column.kind) & 0xFF;
-      break;
-    }
-    case vt_r8: type = 'B'; length = 8; break;
-    case vt_bool: type = 'L'; length = 1; break;
-    case vt_date:
-      if (column.kind == 2) {
-        type = 'D'; length = 8;
-      } else if (column.kind == 1 || column.kind == 3) {
-        type = 'T'; length = 8;
-      } else {
-        type = 'C'; length = 19;
-      }
-      break;
-    case vt_bstr:
-      if (column.size >= 1 && column.size <= 255) {
-        // One byte more than the column holds, but never above 255: most
-        // readers take only the low byte of a C field's length.
-        type = 'C';
-        length = std::min<uint32_t>(column.size + 1, 255);
-      }
-      break;
-    default:
-      break;  // memo: every other kind, 8-byte integers and binary data included
-  }
-  d[11] = static_cast<uint8_t>(type);
-  d[16] = static_cast<uint8_t>(length);
-  d[17] = static_cast<uint8_t>(type == 'C' ? length >> 8 : decimals);
-  return d;
-}
-
-uint16_t dbf_get_vartype(const dbf_descriptor& d) {
-  const char type = static_cast<char>(d[11]);
-  tk_trace(1, "dbf_get_vartype(%c)", type);
-  switch (type) {
-    case 'B': return vt_r8;
-    case 'D': case 'T': return vt_date;
-    case 'F': return vt_r4;
-    case 'G': case 'P': tk_trace(1, "Got BINARY data type"); return vt_blob;
-    case 'I': return vt_i4;
-    case 'L': return vt_bool;
-    case 'Y': return vt_cy;
-    case 'N': {
-      if (d[17] != 0) return vt_decimal;
-      const int length = static_cast<int8_t>(d[16]);  // 128 and above count as negative
-      if (length < 3) return vt_i1;
-      if (length <= 4) return vt_i2;
-      if (length <= 9) return vt_i4;
-      if (length <= 19) return vt_i8;
-      return vt_r8;
-    }
-    default:
-      return vt_bstr;
-  }
-}
 
 uint32_t dbf_get_size(const dbf_descriptor& d) {
   tk_trace(1, "dbf_get_size");
@@ -226,10 +150,12 @@ void dbf_recordset::init_schema() {
              (d[18] & 2) ? "yes" : "no");
 
     const uint16_t vartype = dbf_get_vartype(d);
-    int32_t kind = type == 'T' ? 1 : type == 'D' ? 2 : 0;
+    int32_t kind = 0;
+    if (type == 'T') kind = ftd_date_and_time;
+    if (type == 'D') kind = ftd_date_only;
     if (vartype == vt_decimal) {
       tk_trace(1, "Got VT_DECIMAL(%d,%d)", d[16], d[17]);
-      kind = d[17] + 256 * d[16];
+      kind = decimal_kind{d[16], d[17]}.pack();
     }
     schema_.add(new t_ftd(dbf_get_size(d), name, vartype, false, ole_variant(), kind));
 

@@ -18,20 +18,15 @@
 #include <vector>
 
 #include "dbf/errors.h"
+#include "dbf/field_map.h"
 #include "dbf/memo_file.h"
 #include "tk/random_access_file.h"
 #include "udb/database.h"
-
-using dbf_descriptor = std::array<uint8_t, 32>;
 
 constexpr uint32_t dbf_header_size = 32;
 constexpr uint32_t dbf_descriptor_size = 32;
 constexpr uint8_t dbf_terminator = 0x0D;
 
-// The descriptor of a new field for a column (name bytes left zero).
-dbf_descriptor dbf_create_field(const t_ftd& column);
-// The value kind of an existing field.
-uint16_t dbf_get_vartype(const dbf_descriptor& d);
 // The schema size of an existing field: 0 for M, the length byte for the
 // fixed-size types (B D F I L N T Y), the 16-bit length for the others.
 uint32_t dbf_get_size(const dbf_descriptor& d);
