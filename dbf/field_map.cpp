@@ -48,7 +48,7 @@ constexpr kind_field_row kFixedFields[] = {
     {vt_bool, {'L', 1, 0}},
 };
 
-// A date column by its ftd_date_kind; any other kind is stored as the
+// A date column by its ftd_date_* kind; any other kind is stored as the
 // date's 19 characters of text.
 struct date_field_row {
   int32_t date_kind;

@@ -11,14 +11,6 @@
 
 namespace {
 
-const char kUnsupported[] = "<unsupported type>";
-
-// LONG and LONG RAW have no declared size: their buffers hold the first
-// 1,000,000 characters (LONG RAW: bytes).
-constexpr uint32_t kLongSize = 1000000;
-constexpr uint32_t kRowidSize = 255;
-constexpr uint32_t kIntervalSize = 16;
-
 // LOBs are read in pieces of 32,768 into a buffer with room to spare.
 constexpr ub4 kLobPiece = 0x8000;
 constexpr std::size_t kLobBuffer = 65536;
@@ -49,62 +41,29 @@ bool fits_integer_kind(std::string_view text, uint16_t kind) {
 
 }  // namespace
 
-uint16_t refine_number_vartype(uint32_t precision, uint32_t scale) {
-  if (precision == 0 || precision > 38) return ole_variant::vt_r8;
-  if (scale != 0) return ole_variant::vt_decimal;
-  tk_trace(1, "Refine type mapping for int (prec=%d)", static_cast<int>(precision));
-  if (precision < 3) return ole_variant::vt_i1;
-  if (precision < 5) return ole_variant::vt_i2;
-  if (precision < 11) return ole_variant::vt_i4;
-  if (precision < 20) return ole_variant::vt_i8;
-  return ole_variant::vt_r8;
-}
-
 // --- ora_type ----------------------------------------------------------
 
 std::unique_ptr<ora_type> ora_type::gen_co_by_type(OCIParam* parameter, ub2 type) {
   const ub1 code = static_cast<ub1>(type & 0xFF);
   tk_trace(1, "ora_query_results::gen_co_by_type(%d)", code);
-  switch (code) {
-    case SQLT_CHR:
-    case SQLT_STR:
-    case SQLT_AFC:
-      return std::make_unique<ora_string>(parameter);
-    case SQLT_NUM:
-    case SQLT_INT:
-    case SQLT_FLT:
-    case SQLT_VNU:
-    case SQLT_PDN:
-      return std::make_unique<ora_number>(parameter);
-    case SQLT_LNG:
-    case SQLT_LBI:
-      return std::make_unique<ora_str_repr>(parameter, code, kLongSize);
-    case SQLT_RID:
-    case SQLT_RDD:
-    case SQLT_LAB:
-      return std::make_unique<ora_str_repr>(parameter, code, kRowidSize);
-    case 182:  // the server's internal code of INTERVAL YEAR TO MONTH
-    case SQLT_INTERVAL_YM:
-    case SQLT_INTERVAL_DS:
-      return std::make_unique<ora_str_repr>(parameter, code, kIntervalSize);
-    case SQLT_DAT:
-    case SQLT_TIMESTAMP:
-    case SQLT_TIMESTAMP_TZ:
-    case 231:  // the server's internal code of TIMESTAMP WITH LOCAL TIME ZONE
-    case SQLT_TIMESTAMP_LTZ:
-      return std::make_unique<ora_date>(parameter, code);
-    case SQLT_BIN:
-      return std::make_unique<ora_binary>(parameter);
-    case SQLT_CLOB:
-    case SQLT_BLOB:
-      return std::make_unique<ora_lob>(parameter, code);
-    default:
-      return std::make_unique<ora_dummy>(parameter);
+  const ora_type_row& row = ora_type_for(code);
+  switch (row.handler) {
+    case ora_handler_kind::string: return std::make_unique<ora_string>(parameter, row);
+    case ora_handler_kind::number: return std::make_unique<ora_number>(parameter, row);
+    case ora_handler_kind::text_form: return std::make_unique<ora_str_repr>(parameter, row);
+    case ora_handler_kind::date: return std::make_unique<ora_date>(parameter, row);
+    case ora_handler_kind::binary: return std::make_unique<ora_binary>(parameter, row);
+    case ora_handler_kind::lob: return std::make_unique<ora_lob>(parameter, row);
+    case ora_handler_kind::unsupported: break;
   }
+  return std::make_unique<ora_dummy>(parameter, row);
 }
 
-ora_type::ora_type(OCIParam* parameter, ub1 type_code)
-    : m_engine(ora_engine::instance()), m_type_code(type_code) {
+ora_type::ora_type(OCIParam* parameter, ub1 type_code, const ora_type_row& row)
+    : m_engine(ora_engine::instance()),
+      m_type_code(type_code),
+      m_fetch_type(row.fetch_type),
+      m_vartype(row.value_kind) {
   tk_trace(1, "ora_type::ctor(%d)", type_code);
   const ora_oci& oci = m_engine.oci();
   OraText* name = nullptr;
@@ -128,30 +87,13 @@ ub2 ora_type::data_size(OCIParam* parameter) const {
   return size;
 }
 
+void ora_type::take_size(OCIParam* parameter, const ora_type_row& row) {
+  m_size = row.size == ora_size_from_describe ? data_size(parameter) : row.size;
+}
+
 uint16_t ora_type::get_vartype() const {
   tk_trace(1, "ora_type::get_vartype()");
-  switch (m_type_code) {
-    case 2:
-    case 4:
-    case 6:
-    case 7:
-      return ole_variant::vt_r8;
-    case 3:
-      return ole_variant::vt_i4;
-    case 12:
-    case 187:
-    case 188:
-    case 231:
-    case 232:
-      return ole_variant::vt_date;
-    case 23:
-    case 24:
-    case 113:
-    case 114:
-      return ole_variant::vt_blob;
-    default:
-      return ole_variant::vt_bstr;
-  }
+  return m_vartype;
 }
 
 std::unique_ptr<t_ftd> ora_type::make_ftd() const {
@@ -159,7 +101,7 @@ std::unique_ptr<t_ftd> ora_type::make_ftd() const {
   tk_trace(1, "Got field '%s', type=%d, vartype=%d, lenght=%d, nullable=%d", m_name.c_str(),
            m_type_code, vartype, static_cast<int>(m_size), m_nullable);
   return std::make_unique<t_ftd>(m_size, m_name, vartype, m_nullable == 0, ole_variant(),
-                                 vartype == ole_variant::vt_date ? 1 : 0);
+                                 vartype == ole_variant::vt_date ? ftd_date_and_time : 0);
 }
 
 void ora_type::define_buffer(OCIStmt* statement, ub4 position, void* buffer, sb4 value_size,
@@ -172,8 +114,10 @@ void ora_type::define_buffer(OCIStmt* statement, ub4 position, void* buffer, sb4
 
 // --- ora_number --------------------------------------------------------
 
-ora_number::ora_number(OCIParam* parameter) : ora_type(parameter, SQLT_NUM) {
+ora_number::ora_number(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, SQLT_NUM, row) {
   tk_trace(1, "ora_number::ctor");
+  take_size(parameter, row);
   const ora_oci& oci = m_engine.oci();
   sb2 precision = 0;
   sb1 scale = 0;
@@ -195,13 +139,13 @@ std::unique_ptr<t_ftd> ora_number::make_ftd() const {
   tk_trace(1, "Got field '%s', type=%d, lenght=%d, nullable=%d", m_name.c_str(), m_type_code,
            static_cast<int>(m_size), m_nullable);
   const int32_t kind =
-      m_vartype == ole_variant::vt_decimal ? static_cast<int32_t>(m_precision * 256 + m_scale) : 0;
+      m_vartype == ole_variant::vt_decimal ? decimal_kind{m_precision, m_scale}.pack() : 0;
   return std::make_unique<t_ftd>(m_size, m_name, m_vartype, m_nullable == 0, ole_variant(), kind);
 }
 
 void ora_number::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_number::define(%d)", position);
-  define_buffer(statement, position, m_buffer, sizeof m_buffer, SQLT_STR);
+  define_buffer(statement, position, m_buffer, sizeof m_buffer, m_fetch_type);
 }
 
 void ora_number::to_variant(ole_variant& out) {
@@ -221,15 +165,16 @@ void ora_number::to_variant(ole_variant& out) {
 
 // --- ora_string --------------------------------------------------------
 
-ora_string::ora_string(OCIParam* parameter) : ora_type(parameter, SQLT_STR) {
+ora_string::ora_string(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, SQLT_STR, row) {
   tk_trace(1, "ora_string::ctor");
-  m_size = data_size(parameter);
+  take_size(parameter, row);
   m_buffer.assign(m_size + 1, '\0');
 }
 
 void ora_string::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_string::define(%d)", position);
-  define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()), SQLT_STR);
+  define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()), m_fetch_type);
 }
 
 void ora_string::to_variant(ole_variant& out) {
@@ -240,16 +185,17 @@ void ora_string::to_variant(ole_variant& out) {
 
 // --- ora_binary --------------------------------------------------------
 
-ora_binary::ora_binary(OCIParam* parameter) : ora_type(parameter, SQLT_BIN) {
+ora_binary::ora_binary(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, SQLT_BIN, row) {
   tk_trace(1, "ora_binary::ctor");
-  m_size = data_size(parameter);
+  take_size(parameter, row);
   m_buffer.assign(m_size, 0);
 }
 
 void ora_binary::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_binary::define(%d)", position);
-  define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()), SQLT_BIN,
-                &m_length);
+  define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()),
+                m_fetch_type, &m_length);
 }
 
 void ora_binary::to_variant(ole_variant& out) {
@@ -262,14 +208,15 @@ void ora_binary::to_variant(ole_variant& out) {
 
 // --- ora_str_repr ------------------------------------------------------
 
-ora_str_repr::ora_str_repr(OCIParam* parameter, ub1 type_code, uint32_t size)
-    : ora_type(parameter, type_code) {
+ora_str_repr::ora_str_repr(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, row.code, row) {
   tk_trace(1, "ora_str_repr::ctor");
-  m_size = size;
-  if (type_code == SQLT_LBI) {
+  take_size(parameter, row);
+  const std::size_t size = m_size;
+  if (m_type_code == SQLT_LBI) {
     // The server sends LONG RAW as hexadecimal text; with the "0x" prefix in
     // front it is what from_string reads as a byte array.
-    m_buffer.assign(2 * static_cast<std::size_t>(size) + 2, '\0');
+    m_buffer.assign(2 * size + 2, '\0');
     m_buffer[0] = '0';
     m_buffer[1] = 'x';
   } else {
@@ -280,9 +227,9 @@ ora_str_repr::ora_str_repr(OCIParam* parameter, ub1 type_code, uint32_t size)
 void ora_str_repr::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_str_repr::define(%d)", position);
   if (m_type_code == SQLT_LBI) {
-    define_buffer(statement, position, m_buffer.data() + 2, static_cast<sb4>(2 * m_size), SQLT_STR);
+    define_buffer(statement, position, m_buffer.data() + 2, static_cast<sb4>(2 * m_size), m_fetch_type);
   } else {
-    define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_size), SQLT_STR);
+    define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_size), m_fetch_type);
   }
 }
 
@@ -304,13 +251,15 @@ void ora_str_repr::to_variant(ole_variant& out) {
 
 // --- ora_date ----------------------------------------------------------
 
-ora_date::ora_date(OCIParam* parameter, ub1 type_code) : ora_type(parameter, type_code) {
+ora_date::ora_date(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, row.code, row) {
   tk_trace(1, "ora_date::ctor");
+  take_size(parameter, row);
 }
 
 void ora_date::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_date::define(%d)", position);
-  define_buffer(statement, position, m_buffer, sizeof m_buffer, SQLT_DAT);
+  define_buffer(statement, position, m_buffer, sizeof m_buffer, m_fetch_type);
 }
 
 int ora_date::canon_dt_item(int b) {
@@ -345,8 +294,10 @@ void ora_date::to_variant(ole_variant& out) {
 
 // --- ora_lob -----------------------------------------------------------
 
-ora_lob::ora_lob(OCIParam* parameter, ub1 type_code) : ora_type(parameter, type_code) {
+ora_lob::ora_lob(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, row.code, row) {
   tk_trace(1, "ora_lob::ctor");
+  take_size(parameter, row);
   m_engine.check_status(m_engine.oci().OCIDescriptorAlloc(
       m_engine.environment(), reinterpret_cast<void**>(&m_locator), OCI_DTYPE_LOB, 0, nullptr));
 }
@@ -357,7 +308,7 @@ ora_lob::~ora_lob() {
 
 void ora_lob::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_lob::defind(%d)", position);
-  define_buffer(statement, position, &m_locator, -1, m_type_code);
+  define_buffer(statement, position, &m_locator, -1, m_fetch_type);
 }
 
 ub4 ora_lob::read_lob(ub4 offset, unsigned char* buffer, ub4 amount) {
@@ -410,9 +361,10 @@ void ora_lob::to_variant(ole_variant& out) {
 
 // --- ora_dummy ---------------------------------------------------------
 
-ora_dummy::ora_dummy(OCIParam* parameter) : ora_type(parameter, SQLT_STR) {
+ora_dummy::ora_dummy(OCIParam* parameter, const ora_type_row& row)
+    : ora_type(parameter, SQLT_STR, row) {
   tk_trace(1, "ora_dummy::ctor");
-  m_size = sizeof kUnsupported - 1;
+  take_size(parameter, row);
   // No buffer is bound, so nothing could ever mark a row NULL: the column
   // is described as not-null.
   m_nullable = 0;
@@ -421,7 +373,7 @@ ora_dummy::ora_dummy(OCIParam* parameter) : ora_type(parameter, SQLT_STR) {
 
 void ora_dummy::define(OCIStmt*, ub4) {}
 
-void ora_dummy::to_variant(ole_variant& out) { out.attach_string(kUnsupported); }
+void ora_dummy::to_variant(ole_variant& out) { out.attach_string(ora_unsupported_value); }
 
 // --- ora_record --------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // Column handlers: one per column of a result set, chosen by the column's
-// Oracle type code. A handler reads the column's description, owns the
+// Oracle type code through the type map (type_map.h). A handler reads the column's description, owns the
 // buffer OCI fetches the column into (bound once, reused for every row),
 // describes the column for the schema and turns each fetched value into a
 // variant.
@@ -12,28 +12,25 @@
 #include <vector>
 
 #include "oci/oci_api.h"
+#include "ora/type_map.h"
 #include "udb/database.h"
 #include "udb/schema.h"
 #include "values/variant.h"
 
 class ora_engine;
 
-// The variant kind of a NUMBER(p, s) column (a negative scale counts as 0):
-// no precision or one above 38 gives a double; a scale gives a decimal; an
-// integer gives the smallest integer kind that holds p digits (up to 19),
-// else a double.
-uint16_t refine_number_vartype(uint32_t precision, uint32_t scale);
-
 class ora_type {
  public:
   // The handler for a column described by `parameter` with the data type
-  // code `type` (only its low 8 bits count).
+  // code `type` (only its low 8 bits count), as the type map's row for the
+  // code names it.
   static std::unique_ptr<ora_type> gen_co_by_type(OCIParam* parameter, ub2 type);
 
   virtual ~ora_type();
   ora_type(const ora_type&) = delete;
   ora_type& operator=(const ora_type&) = delete;
 
+  // The column's value kind, as the type map's row gives it.
   virtual uint16_t get_vartype() const;
   // The column's descriptor for the schema.
   virtual std::unique_ptr<t_ftd> make_ftd() const;
@@ -50,12 +47,17 @@ class ora_type {
   bool is_null() const { return m_indicator == OCI_IND_NULL; }
 
  protected:
-  ora_type(OCIParam* parameter, ub1 type_code);
+  // `type_code` is the code the handler records (and traces); the row gives
+  // the fetch type, the value kind and the size (read from the describe
+  // when the row says so).
+  ora_type(OCIParam* parameter, ub1 type_code, const ora_type_row& row);
   // OCIDefineByPos into the handler's define handle, indicator and (when
   // given) returned length; checked.
   void define_buffer(OCIStmt* statement, ub4 position, void* buffer, sb4 value_size, ub2 fetch_type,
                      ub2* returned_length = nullptr);
   ub2 data_size(OCIParam* parameter) const;
+  // m_size from the row: its size, or the describe's data size.
+  void take_size(OCIParam* parameter, const ora_type_row& row);
 
   ora_engine& m_engine;
   OCIDefine* m_define = nullptr;
@@ -63,13 +65,15 @@ class ora_type {
   ub1 m_nullable = 0;
   uint32_t m_size = 0;
   ub1 m_type_code;
+  ub2 m_fetch_type;
+  uint16_t m_vartype;
   sb2 m_indicator = 0;
 };
 
 // NUMBER and the other numeric codes, fetched as the server's text.
 class ora_number : public ora_type {
  public:
-  explicit ora_number(OCIParam* parameter);
+  ora_number(OCIParam* parameter, const ora_type_row& row);
   uint16_t get_vartype() const override { return m_vartype; }
   std::unique_ptr<t_ftd> make_ftd() const override;
   void to_variant(ole_variant& out) override;
@@ -81,14 +85,13 @@ class ora_number : public ora_type {
  private:
   uint32_t m_precision = 0;
   uint32_t m_scale = 0;
-  uint16_t m_vartype = ole_variant::vt_decimal;
   char m_buffer[255] = {};
 };
 
 // VARCHAR2, CHAR and plain strings.
 class ora_string : public ora_type {
  public:
-  explicit ora_string(OCIParam* parameter);
+  ora_string(OCIParam* parameter, const ora_type_row& row);
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
 
@@ -99,7 +102,7 @@ class ora_string : public ora_type {
 // RAW: a byte array of the column's declared size.
 class ora_binary : public ora_type {
  public:
-  explicit ora_binary(OCIParam* parameter);
+  ora_binary(OCIParam* parameter, const ora_type_row& row);
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
 
@@ -112,7 +115,7 @@ class ora_binary : public ora_type {
 // ROWID, intervals.
 class ora_str_repr : public ora_type {
  public:
-  ora_str_repr(OCIParam* parameter, ub1 type_code, uint32_t size);
+  ora_str_repr(OCIParam* parameter, const ora_type_row& row);
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
 
@@ -124,7 +127,7 @@ class ora_str_repr : public ora_type {
 // seconds and time zones are lost).
 class ora_date : public ora_type {
  public:
-  ora_date(OCIParam* parameter, ub1 type_code);
+  ora_date(OCIParam* parameter, const ora_type_row& row);
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
 
@@ -142,7 +145,7 @@ class ora_date : public ora_type {
 // CLOB and BLOB, read piece by piece through their locator.
 class ora_lob : public ora_type {
  public:
-  ora_lob(OCIParam* parameter, ub1 type_code);
+  ora_lob(OCIParam* parameter, const ora_type_row& row);
   ~ora_lob() override;
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
@@ -160,7 +163,7 @@ class ora_lob : public ora_type {
 // "<unsupported type>".
 class ora_dummy : public ora_type {
  public:
-  explicit ora_dummy(OCIParam* parameter);
+  ora_dummy(OCIParam* parameter, const ora_type_row& row);
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
 };

@@ -113,11 +113,11 @@ ole_variant ora_table::get_def_value(uint16_t vartype, const std::string& text) 
     tk_trace(1, "After removing quotes: %s", value.c_str());
     quoted = true;
   }
-  if (!quoted && vartype == 8) {
+  if (!quoted && vartype == ole_variant::vt_bstr) {
     tk_trace(1, "Incorrect/empty/null default value for VT_BSTR");
     return ole_variant();
   }
-  if (vartype == 7) return ole_variant();
+  if (vartype == ole_variant::vt_date) return ole_variant();
   std::string unquoted;
   unquoted.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {

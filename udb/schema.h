@@ -10,11 +10,9 @@
 
 // t_ftd::kind of a date column (ole_variant::vt_date). Any other value
 // (0 included) stores the date as its text.
-enum ftd_date_kind : int32_t {
-  ftd_date_and_time = 1,
-  ftd_date_only = 2,
-  ftd_date_and_time_too = 3,  // read as date and time, like 1
-};
+constexpr int32_t ftd_date_and_time = 1;
+constexpr int32_t ftd_date_only = 2;
+constexpr int32_t ftd_date_and_time_too = 3;  // read as date and time, like 1
 
 // t_ftd::kind of a decimal column (ole_variant::vt_decimal): its precision
 // and scale, packed as precision * 256 + scale (the scale in the low byte,
@@ -35,7 +33,7 @@ struct decimal_kind {
 };
 
 // One column: its width, name, value kind (an ole_variant::vt_* code) and
-// default. `kind` refines two value kinds: a date's ftd_date_kind and a
+// default. `kind` refines two value kinds: a date's ftd_date_* kind and a
 // decimal's packed decimal_kind. It is 0 otherwise.
 struct t_ftd {
   t_ftd(uint32_t size, std::string name, uint16_t vartype, bool b_not_null = false,
