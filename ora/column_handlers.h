@@ -1,8 +1,8 @@
 // Column handlers: one per column of a result set, chosen by the column's
-// Oracle type code through the type map (type_map.h). A handler reads the column's description, owns the
-// buffer OCI fetches the column into (bound once, reused for every row),
-// describes the column for the schema and turns each fetched value into a
-// variant.
+// Oracle type code through the type map (type_map.h). A handler reads the
+// column's description, owns the buffer OCI fetches the column into (bound
+// once, reused for every row), describes the column for the schema and
+// turns each fetched value into a variant.
 #ifndef TARNWELL_ORA_COLUMN_HANDLERS_H
 #define TARNWELL_ORA_COLUMN_HANDLERS_H
 
@@ -70,7 +70,9 @@ class ora_type {
   sb2 m_indicator = 0;
 };
 
-// NUMBER and the other numeric codes, fetched as the server's text.
+// NUMBER and the other numeric codes, fetched as the server's text. The
+// value kind comes from the column's precision and scale
+// (refine_number_vartype), not from its row.
 class ora_number : public ora_type {
  public:
   ora_number(OCIParam* parameter, const ora_type_row& row);
