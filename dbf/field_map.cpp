@@ -49,7 +49,7 @@ constexpr kind_field_row kFixedFields[] = {
 };
 
 // A date column by its ftd_date_* kind; any other kind is stored as the
-// date's 19 characters of text.
+// date's text.
 struct date_field_row {
   int32_t date_kind;
   dbf_field_shape field;
@@ -60,7 +60,7 @@ constexpr date_field_row kDateFields[] = {
     {ftd_date_and_time, {'T', 8, 0}},      // day number and milliseconds
     {ftd_date_and_time_too, {'T', 8, 0}},
 };
-constexpr dbf_field_shape kDateAsText{'C', 19, 0};
+constexpr dbf_field_shape kDateAsText{'C', ftd_date_text_size, 0};
 
 // A decimal's numeric field has room for the sign and the point beside the
 // precision's digits.

@@ -75,8 +75,8 @@ bool t_ftd::conform_to(const t_ftd& d) const {
     return true;
   if (is_integer() && s_vt != vt_ui8 && d_vt == vt_i8) return true;
   if (is_integer() && d_vt == vt_ui8) return true;
-  if ((d_vt == vt_bstr && d.size == 19 && s_vt == vt_date) ||
-      (s_vt == vt_bstr && size == 19 && d_vt == vt_date))
+  if ((d_vt == vt_bstr && d.size == ftd_date_text_size && s_vt == vt_date) ||
+      (s_vt == vt_bstr && size == ftd_date_text_size && d_vt == vt_date))
     return true;
   return false;
 }

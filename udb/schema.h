@@ -13,6 +13,9 @@
 constexpr int32_t ftd_date_and_time = 1;
 constexpr int32_t ftd_date_only = 2;
 constexpr int32_t ftd_date_and_time_too = 3;  // read as date and time, like 1
+// The size of a date as text, "YYYY-MM-DD HH:MM:SS": a text column of this
+// size and a date column conform to each other.
+constexpr uint32_t ftd_date_text_size = 19;
 
 // t_ftd::kind of a decimal column (ole_variant::vt_decimal): its precision
 // and scale, packed as precision * 256 + scale (the scale in the low byte,

@@ -42,12 +42,13 @@ void bm_append_record(benchmark::State& state) {
   const std::string dir = pattern;
 
   udb_schema schema;
-  schema.add(t_ftd(0, "ID", 3));
-  schema.add(t_ftd(0, "AMOUNT", 14, false, ole_variant(), 0x0C02));  // NUMBER(12,2)
-  schema.add(t_ftd(30, "NAME", 8));
-  schema.add(t_ftd(0, "RATE", 5));
-  schema.add(t_ftd(0, "CHANGED", 7, false, ole_variant(), 1));
-  schema.add(t_ftd(0, "NOTES", 8));
+  using v = ole_variant;
+  schema.add(t_ftd(0, "ID", v::vt_i4));
+  schema.add(t_ftd(0, "AMOUNT", v::vt_decimal, false, ole_variant(), decimal_kind{12, 2}.pack()));
+  schema.add(t_ftd(30, "NAME", v::vt_bstr));
+  schema.add(t_ftd(0, "RATE", v::vt_r8));
+  schema.add(t_ftd(0, "CHANGED", v::vt_date, false, ole_variant(), ftd_date_and_time));
+  schema.add(t_ftd(0, "NOTES", v::vt_bstr));
 
   ole_date_parts when;
   when.year = 2024;
