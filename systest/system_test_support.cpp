@@ -173,9 +173,9 @@ dbf_views read_with_ours(const std::string& folder) {
 }
 
 dbf_views read_with_dbfread(const std::string& folder) {
-  const std::string script = sys_tools::get().source + "/systest/dbf_dump_all.py";
-  const run_result r = run_program("/usr/bin/python3", {script, folder});
-  if (r.status != 0) throw std::runtime_error("dbf_dump_all.py failed: " + r.err);
+  const std::string script = sys_tools::get().source + "/testing/dbfread_dump.py";
+  const run_result r = run_program("/usr/bin/python3", {script, "--folder", folder});
+  if (r.status != 0) throw std::runtime_error("dbfread_dump.py failed: " + r.err);
   dbf_views views;
   dbf_view* cur = nullptr;
   for (const std::string& line : lines_of(r.out)) {

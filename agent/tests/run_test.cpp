@@ -51,8 +51,8 @@ const std::string all_four =
 
 std::string python_dump(const std::string& dbf) {
   const std::string script =
-      std::string(required_env("TARNWELL_SOURCE_DIR")) + "/agent/tests/dbfread_dump.py";
-  const run_result r = run_program("/usr/bin/python3", {script, dbf});
+      std::string(required_env("TARNWELL_SOURCE_DIR")) + "/testing/dbfread_dump.py";
+  const run_result r = run_program("/usr/bin/python3", {script, "--summary", dbf});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
