@@ -23,16 +23,6 @@ namespace oraemu {
 
 namespace {
 
-std::string sql_lit(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
-
 bool is_dictionary_view(std::string_view n) {
   static const char* const kViews[] = {"USER_TABLES",      "USER_TAB_COLUMNS", "USER_CONSTRAINTS",
                                        "USER_CONS_COLUMNS", "USER_INDEXES",     "USER_IND_COLUMNS",
@@ -527,7 +517,7 @@ class translator {
     const token& k = cur();
     switch (k.kind) {
       case tok::string:
-        emit(k.text.empty() ? "NULL" : sql_lit(k.text));  // '' is NULL in Oracle
+        emit(k.text.empty() ? "NULL" : sql_literal(k.text));  // '' is NULL in Oracle
         ++i_;
         return;
       case tok::number: {
@@ -539,7 +529,7 @@ class translator {
           else plain = false;
         }
         // SQLite reads long literals as doubles; keep their digits in text.
-        emit((plain && digits <= 18) || digits <= 15 ? n : sql_lit(n));
+        emit((plain && digits <= 18) || digits <= 15 ? n : sql_literal(n));
         ++i_;
         return;
       }
@@ -595,19 +585,19 @@ class translator {
     }
     if (w == "DATE" && at(i_ + 1).is(tok::string)) {
       datetime dt = parse_with_format(at(i_ + 1).text, "YYYY-MM-DD", false);
-      emit(sql_lit(store_date(dt)));
+      emit(sql_literal(store_date(dt)));
       i_ += 2;
       return;
     }
     if (w == "TIMESTAMP" && at(i_ + 1).is(tok::string)) {
-      emit(sql_lit(timestamp_literal(at(i_ + 1).text)));
+      emit(sql_literal(timestamp_literal(at(i_ + 1).text)));
       i_ += 2;
       return;
     }
     if (w == "INTERVAL" && at(i_ + 1).is(tok::string)) {
       std::string text = at(i_ + 1).text;
       i_ += 2;
-      emit(sql_lit(interval_literal(text)));
+      emit(sql_literal(interval_literal(text)));
       return;
     }
     if (w == "SYSDATE" || w == "CURRENT_DATE") {
@@ -621,7 +611,7 @@ class translator {
       return;
     }
     if (w == "USER" && !at(i_ + 1).op_is("(")) {
-      emit(sql_lit(s_.user()));
+      emit(sql_literal(s_.user()));
       ++i_;
       return;
     }
@@ -720,8 +710,8 @@ uint16_t stmt_type_of(const token& first) {
 
 // ora_put(value, 'declared type', 'column for messages')
 std::string put_call(const std::string& value_sql, const table_def& t, const column_def& c) {
-  return "ora_put(" + value_sql + ", " + sql_lit(encode_decl(c.type)) + ", " +
-         sql_lit(quote_ident(t.owner) + "." + quote_ident(t.name) + "." + quote_ident(c.name)) + ")";
+  return "ora_put(" + value_sql + ", " + sql_literal(encode_decl(c.type)) + ", " +
+         sql_literal(quote_ident(t.owner) + "." + quote_ident(t.name) + "." + quote_ident(c.name)) + ")";
 }
 
 std::string translate_default(session& s, const column_def& c) {
