@@ -205,6 +205,16 @@ std::string sql_ident(std::string_view name) {
   return out;
 }
 
+std::string sql_literal(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  return out;
+}
+
 std::string decode_ident(std::string_view s) {
   std::string out;
   out.reserve(s.size());

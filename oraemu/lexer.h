@@ -44,6 +44,10 @@ bool iequals(std::string_view a, std::string_view b);
 std::string sql_ident(std::string_view oracle_name);
 std::string decode_ident(std::string_view sqlite_name);
 
+// A text as a SQL string literal: in single quotes, each quote doubled.
+// SQLite and Oracle read it alike.
+std::string sql_literal(std::string_view text);
+
 // Words Oracle reserves: they cannot name a table or column unquoted.
 bool is_reserved(std::string_view upper_word);
 

@@ -15,16 +15,6 @@ namespace {
 
 const char* kDefaultBanner = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
 
-std::string lit(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
-
 // Declared types of the catalog columns the dictionary views show.
 std::string V(int n, bool nullable = true) {
   coltype t = varchar_type(n);
@@ -154,7 +144,7 @@ void create_service(const std::string& path) {
     throw ora_error(600, "internal error code, arguments: [oraemu], [" + msg + "]");
   }
   try {
-    exec_on(db, "BEGIN;" + catalog_schema() + "INSERT INTO ora_banner VALUES(" + lit(kDefaultBanner) +
+    exec_on(db, "BEGIN;" + catalog_schema() + "INSERT INTO ora_banner VALUES(" + sql_literal(kDefaultBanner) +
                     ");INSERT INTO ora_settings VALUES('next_object', 70001);"
                     "INSERT INTO ora_settings VALUES('next_constraint', 10001);"
                     "INSERT INTO ora_settings VALUES('fail_logon', 0);COMMIT;");
@@ -192,19 +182,21 @@ void add_user(const std::string& path, std::string_view user, std::string_view p
   bool exists = sqlite3_step(st) == SQLITE_ROW;
   sqlite3_finalize(st);
   if (exists) raise(1920, "user name '" + u + "' conflicts with another user or role name");
-  exec_on(c.db, "INSERT INTO ora_users(name, password) VALUES(" + lit(u) + ", " + lit(password) + ")");
+  exec_on(c.db,
+          "INSERT INTO ora_users(name, password) VALUES(" + sql_literal(u) + ", " + sql_literal(password) + ")");
 }
 
 void set_locked(const std::string& path, std::string_view user, bool locked) {
   closer c{open_admin(path)};
   std::string u = fold_name(user);
-  if (changes_of(c.db, "UPDATE ora_users SET locked = " + std::string(locked ? "1" : "0") + " WHERE name = " + lit(u)) == 0)
+  if (changes_of(c.db, "UPDATE ora_users SET locked = " + std::string(locked ? "1" : "0") +
+                           " WHERE name = " + sql_literal(u)) == 0)
     raise(1918, "user '" + u + "' does not exist");
 }
 
 void set_banner(const std::string& path, std::string_view banner) {
   closer c{open_admin(path)};
-  exec_on(c.db, "UPDATE ora_banner SET BANNER = " + lit(banner));
+  exec_on(c.db, "UPDATE ora_banner SET BANNER = " + sql_literal(banner));
 }
 
 void set_fail_logon(const std::string& path, int code) {
@@ -320,7 +312,7 @@ std::shared_ptr<session> session::open_as(const std::string& path, std::string_v
 }
 
 void session::install_views() {
-  std::string o = lit(user_);
+  std::string o = sql_literal(user_);
   std::string s;
   s += "CREATE TEMP VIEW DUAL AS SELECT DUMMY FROM main.ora_dual;";
   s += "CREATE TEMP VIEW \"V$VERSION\" AS SELECT BANNER FROM main.ora_banner;";
@@ -501,8 +493,9 @@ void session::raise_sqlite(int) {
       std::string idx = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
       // The SQLite index lists its columns in the same order.
       sqlite3_stmt* info = nullptr;
-      sqlite3_prepare_v2(db_, ("SELECT group_concat(name, ', ') FROM pragma_index_info(" + lit(idx) + ")").c_str(), -1,
-                         &info, nullptr);
+      const std::string columns_sql =
+          "SELECT group_concat(name, ', ') FROM pragma_index_info(" + sql_literal(idx) + ")";
+      sqlite3_prepare_v2(db_, columns_sql.c_str(), -1, &info, nullptr);
       std::string want;
       if (sqlite3_step(info) == SQLITE_ROW && sqlite3_column_text(info, 0))
         want = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));

@@ -65,6 +65,8 @@ struct table_def {
 };
 
 class session;
+struct token;
+struct insert_plan;
 
 // One compiled statement.
 class cursor {
@@ -134,6 +136,20 @@ class session {
   void open(const std::string& path);
   void install_views();
 
+  // prepare, one statement kind each: they translate the statement and
+  // compile it into the cursor prepare made.
+  void prepare_query(cursor& c, const std::vector<token>& t, std::string_view sql);
+  void prepare_insert(cursor& c, const std::vector<token>& t, std::string_view sql);
+  void prepare_insert_values(cursor& c, const std::vector<token>& t, std::string_view sql, size_t i,
+                             const insert_plan& plan);
+  void prepare_insert_select(cursor& c, const std::vector<token>& t, std::string_view sql, size_t i,
+                             const insert_plan& plan);
+  void prepare_update(cursor& c, const std::vector<token>& t, std::string_view sql);
+  void prepare_delete(cursor& c, const std::vector<token>& t, std::string_view sql);
+  // Compiles SQLite text into the cursor's statement (SQLite's error raised
+  // as Oracle's).
+  void compile(cursor& c, const std::string& sqlite_sql);
+
   sqlite3* db_ = nullptr;
   std::string user_;
   std::vector<int64_t> temp_ready_;
@@ -147,7 +163,6 @@ void register_functions(sqlite3* db, session* s);
 
 // DDL statements, parsed from tokens: CREATE TABLE / INDEX / VIEW, ALTER
 // TABLE, DROP TABLE / INDEX / VIEW, TRUNCATE, COMMENT.
-struct token;
 bool is_ddl(const std::vector<token>& t);
 std::function<uint64_t()> plan_ddl(session& s, const std::vector<token>& t, std::string_view sql, uint16_t& type);
 

@@ -23,16 +23,6 @@ namespace oraemu {
 
 namespace {
 
-std::string sql_lit(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
-
 bool is_dictionary_view(std::string_view n) {
   static const char* const kViews[] = {"USER_TABLES",      "USER_TAB_COLUMNS", "USER_CONSTRAINTS",
                                        "USER_CONS_COLUMNS", "USER_INDEXES",     "USER_IND_COLUMNS",
@@ -527,7 +517,7 @@ class translator {
     const token& k = cur();
     switch (k.kind) {
       case tok::string:
-        emit(k.text.empty() ? "NULL" : sql_lit(k.text));  // '' is NULL in Oracle
+        emit(k.text.empty() ? "NULL" : sql_literal(k.text));  // '' is NULL in Oracle
         ++i_;
         return;
       case tok::number: {
@@ -539,7 +529,7 @@ class translator {
           else plain = false;
         }
         // SQLite reads long literals as doubles; keep their digits in text.
-        emit((plain && digits <= 18) || digits <= 15 ? n : sql_lit(n));
+        emit((plain && digits <= 18) || digits <= 15 ? n : sql_literal(n));
         ++i_;
         return;
       }
@@ -595,19 +585,19 @@ class translator {
     }
     if (w == "DATE" && at(i_ + 1).is(tok::string)) {
       datetime dt = parse_with_format(at(i_ + 1).text, "YYYY-MM-DD", false);
-      emit(sql_lit(store_date(dt)));
+      emit(sql_literal(store_date(dt)));
       i_ += 2;
       return;
     }
     if (w == "TIMESTAMP" && at(i_ + 1).is(tok::string)) {
-      emit(sql_lit(timestamp_literal(at(i_ + 1).text)));
+      emit(sql_literal(timestamp_literal(at(i_ + 1).text)));
       i_ += 2;
       return;
     }
     if (w == "INTERVAL" && at(i_ + 1).is(tok::string)) {
       std::string text = at(i_ + 1).text;
       i_ += 2;
-      emit(sql_lit(interval_literal(text)));
+      emit(sql_literal(interval_literal(text)));
       return;
     }
     if (w == "SYSDATE" || w == "CURRENT_DATE") {
@@ -621,7 +611,7 @@ class translator {
       return;
     }
     if (w == "USER" && !at(i_ + 1).op_is("(")) {
-      emit(sql_lit(s_.user()));
+      emit(sql_literal(s_.user()));
       ++i_;
       return;
     }
@@ -705,8 +695,11 @@ class translator {
 
 namespace {
 
+// A query, possibly in parentheses or after a WITH clause.
+bool starts_query(const token& first) { return first.word("SELECT") || first.word("WITH") || first.op_is("("); }
+
 uint16_t stmt_type_of(const token& first) {
-  if (first.word("SELECT") || first.word("WITH") || first.op_is("(")) return OCI_STMT_SELECT;
+  if (starts_query(first)) return OCI_STMT_SELECT;
   if (first.word("UPDATE")) return OCI_STMT_UPDATE;
   if (first.word("DELETE")) return OCI_STMT_DELETE;
   if (first.word("INSERT")) return OCI_STMT_INSERT;
@@ -720,8 +713,8 @@ uint16_t stmt_type_of(const token& first) {
 
 // ora_put(value, 'declared type', 'column for messages')
 std::string put_call(const std::string& value_sql, const table_def& t, const column_def& c) {
-  return "ora_put(" + value_sql + ", " + sql_lit(encode_decl(c.type)) + ", " +
-         sql_lit(quote_ident(t.owner) + "." + quote_ident(t.name) + "." + quote_ident(c.name)) + ")";
+  return "ora_put(" + value_sql + ", " + sql_literal(encode_decl(c.type)) + ", " +
+         sql_literal(quote_ident(t.owner) + "." + quote_ident(t.name) + "." + quote_ident(c.name)) + ")";
 }
 
 std::string translate_default(session& s, const column_def& c) {
@@ -752,7 +745,86 @@ table_def target_table(session& s, const std::vector<token>& t, size_t& i) {
   return *td;
 }
 
+// Statements accepted and ignored: every statement commits on its own here;
+// sessions have no settings the stand-in honours; nobody else needs grants.
+bool is_ignored_statement(const std::vector<token>& t) {
+  const token& first = t.front();
+  return first.word("COMMIT") || first.word("ROLLBACK") || first.word("SAVEPOINT") ||
+         (first.word("ALTER") && t[1].word("SESSION")) || (first.word("SET") && t[1].word("TRANSACTION")) ||
+         first.word("GRANT") || first.word("REVOKE") || first.word("ANALYZE");
+}
+
+// Statements the stand-in does not run (ORA-03001).
+bool is_unsupported_statement(const token& first) {
+  return first.word("BEGIN") || first.word("DECLARE") || first.word("MERGE") || first.word("CALL") ||
+         first.word("EXPLAIN") || first.word("LOCK");
+}
+
+// The columns an INSERT names after its table, or every visible one when it
+// names none; `i` is left on the token after the list.
+std::vector<const column_def*> insert_columns(const table_def& td, const std::vector<token>& t, size_t& i) {
+  std::vector<const column_def*> cols;
+  if (!t[i].op_is("(") || t[i + 1].word("SELECT") || t[i + 1].word("WITH")) {
+    for (const column_def& cd : td.cols)
+      if (!cd.hidden) cols.push_back(&cd);
+    return cols;
+  }
+  ++i;
+  while (true) {
+    if (!t[i].is_name()) raise(928, "missing SELECT keyword");
+    const column_def* cd = td.find(t[i].text);
+    if (!cd) raise_invalid_identifier(quote_ident(t[i].text));
+    for (const column_def* seen : cols)
+      if (seen == cd) raise(957);
+    cols.push_back(cd);
+    ++i;
+    if (t[i].op_is(",")) {
+      ++i;
+      continue;
+    }
+    if (!t[i].op_is(")")) raise(907);
+    ++i;
+    return cols;
+  }
+}
+
+// The rows of an INSERT ... SELECT copied one bound row at a time from the
+// source query into the compiled INSERT; answers the rows inserted.
+std::function<uint64_t()> copy_rows(session* s, std::shared_ptr<sqlite3_stmt> source, sqlite3_stmt* ins,
+                                    int n) {
+  return [s, source, ins, n]() -> uint64_t {
+    uint64_t rows = 0;
+    sqlite3_reset(source.get());
+    int rc;
+    while ((rc = sqlite3_step(source.get())) == SQLITE_ROW) {
+      sqlite3_reset(ins);
+      for (int k = 0; k < n; ++k) sqlite3_bind_value(ins, k + 1, sqlite3_column_value(source.get(), k));
+      int irc = sqlite3_step(ins);
+      if (irc != SQLITE_DONE) {
+        sqlite3_reset(ins);
+        s->raise_sqlite(irc);
+      }
+      ++rows;
+    }
+    if (rc != SQLITE_DONE) {
+      sqlite3_reset(source.get());
+      s->raise_sqlite(rc);
+    }
+    return rows;
+  };
+}
+
 }  // namespace
+
+// What an INSERT writes: its table, the columns it lists, the start of the
+// SQLite statement up to "VALUES (", and the defaults of the columns it
+// leaves out (", value" each, to close the values with).
+struct insert_plan {
+  table_def table;
+  std::vector<const column_def*> cols;
+  std::string head;
+  std::string default_values;
+};
 
 std::unique_ptr<cursor> session::prepare(std::string_view sql) {
   std::vector<token> t = lex(sql);
@@ -761,253 +833,224 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
   if (first.is(tok::end)) raise(900);
   c->stmt_type_ = stmt_type_of(first);
 
-  if (first.word("COMMIT") || first.word("ROLLBACK") || first.word("SAVEPOINT") ||
-      (first.word("ALTER") && t[1].word("SESSION")) || (first.word("SET") && t[1].word("TRANSACTION")) ||
-      first.word("GRANT") || first.word("REVOKE") || first.word("ANALYZE")) {
-    // Every statement commits on its own here; sessions have no settings
-    // the stand-in honours; nobody else needs grants.
+  if (is_ignored_statement(t)) {
     c->kind_ = cursor::kind::noop;
     return c;
   }
-  if (first.word("BEGIN") || first.word("DECLARE") || first.word("MERGE") || first.word("CALL") ||
-      first.word("EXPLAIN") || first.word("LOCK"))
-    raise(3001);
+  if (is_unsupported_statement(first)) raise(3001);
 
   if (is_ddl(t)) {
     c->kind_ = cursor::kind::ddl;
     c->action_ = plan_ddl(*this, t, sql, c->stmt_type_);
     return c;
   }
+  if (starts_query(first)) {
+    prepare_query(*c, t, sql);
+  } else if (first.word("INSERT")) {
+    prepare_insert(*c, t, sql);
+  } else if (first.word("UPDATE")) {
+    prepare_update(*c, t, sql);
+  } else if (first.word("DELETE")) {
+    prepare_delete(*c, t, sql);
+  } else {
+    raise(900);
+  }
+  return c;
+}
 
+void session::compile(cursor& c, const std::string& sqlite_sql) {
+  if (sqlite3_prepare_v2(db_, sqlite_sql.c_str(), static_cast<int>(sqlite_sql.size()), &c.st_, nullptr) !=
+      SQLITE_OK)
+    raise_sqlite(0);
+}
+
+void session::prepare_query(cursor& c, const std::vector<token>& t, std::string_view sql) {
   translator tr(*this, t, sql);
-  if (first.word("SELECT") || first.word("WITH") || first.op_is("(")) {
-    tr.query(true);
-    if (!tr.at_end()) {
-      if (tr.cur().op_is(";")) raise(911);
-      raise(933);
-    }
-    c->kind_ = cursor::kind::query;
-    if (sqlite3_prepare_v2(db_, tr.out.c_str(), static_cast<int>(tr.out.size()), &c->st_, nullptr) != SQLITE_OK)
-      raise_sqlite(0);
-    int n = sqlite3_column_count(c->st_);
-    std::vector<bool> used(tr.hints.size(), false);
-    for (int k = 0; k < n; ++k) {
-      column_desc d;
-      const char* name = sqlite3_column_name(c->st_, k);
-      d.name = name ? decode_ident(name) : "";
-      const char* decl = sqlite3_column_decltype(c->st_, k);
-      if (!decl || !decode_decl(decl, d.type)) {
-        d.type = decl ? number_type() : expression_type();
-        for (size_t h = 0; h < tr.hints.size(); ++h)
-          if (!used[h] && tr.hints[h].first == d.name) {
-            used[h] = true;
-            d.type = tr.hints[h].second;
-            break;
-          }
-      }
-      if (d.type.is_lob() || d.type.is_long()) c->long_or_lob_ = true;
-      c->cols_.push_back(std::move(d));
-    }
-    return c;
+  tr.query(true);
+  if (!tr.at_end()) {
+    if (tr.cur().op_is(";")) raise(911);
+    raise(933);
   }
-
-  if (first.word("INSERT")) {
-    size_t i = 1;
-    if (!t[i].word("INTO")) raise(925, "missing INTO keyword");
-    ++i;
-    table_def td = target_table(*this, t, i);
-    if (t[i].kind == tok::ident && !t[i].word("VALUES") && !t[i].word("SELECT") && !t[i].word("WITH")) ++i;  // alias
-    std::vector<const column_def*> cols;
-    if (t[i].op_is("(") && !t[i + 1].word("SELECT") && !t[i + 1].word("WITH")) {
-      ++i;
-      while (true) {
-        if (!t[i].is_name()) raise(928, "missing SELECT keyword");
-        const column_def* cd = td.find(t[i].text);
-        if (!cd) raise_invalid_identifier(quote_ident(t[i].text));
-        for (const column_def* seen : cols)
-          if (seen == cd) raise(957);
-        cols.push_back(cd);
-        ++i;
-        if (t[i].op_is(",")) {
-          ++i;
-          continue;
+  c.kind_ = cursor::kind::query;
+  compile(c, tr.out);
+  // Columns SQLite gives no declared type take the type the translator
+  // guessed for the select-list entry of that heading.
+  int n = sqlite3_column_count(c.st_);
+  std::vector<bool> used(tr.hints.size(), false);
+  for (int k = 0; k < n; ++k) {
+    column_desc d;
+    const char* name = sqlite3_column_name(c.st_, k);
+    d.name = name ? decode_ident(name) : "";
+    const char* decl = sqlite3_column_decltype(c.st_, k);
+    if (!decl || !decode_decl(decl, d.type)) {
+      d.type = decl ? number_type() : expression_type();
+      for (size_t h = 0; h < tr.hints.size(); ++h)
+        if (!used[h] && tr.hints[h].first == d.name) {
+          used[h] = true;
+          d.type = tr.hints[h].second;
+          break;
         }
-        if (!t[i].op_is(")")) raise(907);
-        ++i;
-        break;
-      }
-    } else {
-      for (const column_def& cd : td.cols)
-        if (!cd.hidden) cols.push_back(&cd);
     }
-    // Columns left out take their defaults.
-    std::string extra_cols, extra_vals;
-    for (const column_def& cd : td.cols) {
-      if (cd.hidden || cd.default_text.empty()) continue;
-      bool listed = false;
-      for (const column_def* l : cols) listed |= l == &cd;
-      if (listed) continue;
-      extra_cols += ", " + sql_ident(cd.name);
-      extra_vals += ", " + put_call(translate_default(*this, cd), td, cd);
-    }
-    std::string head = "INSERT INTO " + quote_ident(td.storage()) + " (";
-    for (size_t k = 0; k < cols.size(); ++k) head += (k ? ", " : "") + sql_ident(cols[k]->name);
-    head += extra_cols + ") VALUES (";
-    c->kind_ = cursor::kind::dml;
-
-    if (t[i].word("VALUES")) {
-      ++i;
-      if (!t[i].op_is("(")) raise(906);
-      ++i;
-      translator tv(*this, t, sql);
-      tv.set_pos(i);
-      std::string body = head;
-      for (size_t k = 0;; ++k) {
-        tv.out.clear();
-        size_t before = tv.pos();
-        tv.expr([](const token& x) { return x.op_is(","); });
-        if (tv.pos() == before) raise(936);
-        if (k >= cols.size()) raise(913);
-        body += (k ? ", " : "") + put_call(tv.out, td, *cols[k]);
-        if (tv.cur().op_is(",")) {
-          tv.set_pos(tv.pos() + 1);
-          continue;
-        }
-        if (!tv.cur().op_is(")")) raise(907);
-        tv.set_pos(tv.pos() + 1);
-        if (k + 1 < cols.size()) raise(947);
-        break;
-      }
-      if (!tv.at_end()) raise(tv.cur().op_is(";") ? 911 : 933);
-      body += extra_vals + ")";
-      if (sqlite3_prepare_v2(db_, body.c_str(), static_cast<int>(body.size()), &c->st_, nullptr) != SQLITE_OK)
-        raise_sqlite(0);
-      return c;
-    }
-
-    // INSERT ... SELECT: the rows of the query go through the same
-    // conversions, one bound row at a time.
-    translator tq(*this, t, sql);
-    tq.set_pos(i);
-    bool paren = t[i].op_is("(");
-    if (paren) tq.set_pos(i + 1);
-    if (!tq.cur().word("SELECT") && !tq.cur().word("WITH")) raise(928, "missing SELECT keyword");
-    tq.query(false);
-    if (paren) {
-      if (!tq.cur().op_is(")")) raise(907);
-      tq.set_pos(tq.pos() + 1);
-    }
-    if (!tq.at_end()) raise(tq.cur().op_is(";") ? 911 : 933);
-    sqlite3_stmt* src = nullptr;
-    if (sqlite3_prepare_v2(db_, tq.out.c_str(), static_cast<int>(tq.out.size()), &src, nullptr) != SQLITE_OK)
-      raise_sqlite(0);
-    int n = sqlite3_column_count(src);
-    if (static_cast<size_t>(n) > cols.size()) {
-      sqlite3_finalize(src);
-      raise(913);
-    }
-    if (static_cast<size_t>(n) < cols.size()) {
-      sqlite3_finalize(src);
-      raise(947);
-    }
-    std::string body = head;
-    for (size_t k = 0; k < cols.size(); ++k)
-      body += (k ? ", " : "") + put_call("?" + std::to_string(k + 1), td, *cols[k]);
-    body += extra_vals + ")";
-    if (sqlite3_prepare_v2(db_, body.c_str(), static_cast<int>(body.size()), &c->st_, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(src);
-      raise_sqlite(0);
-    }
-    std::shared_ptr<sqlite3_stmt> source(src, sqlite3_finalize);
-    sqlite3_stmt* ins = c->st_;
-    session* self = this;
-    c->action_ = [self, source, ins, n]() -> uint64_t {
-      uint64_t rows = 0;
-      sqlite3_reset(source.get());
-      int rc;
-      while ((rc = sqlite3_step(source.get())) == SQLITE_ROW) {
-        sqlite3_reset(ins);
-        for (int k = 0; k < n; ++k) sqlite3_bind_value(ins, k + 1, sqlite3_column_value(source.get(), k));
-        int irc = sqlite3_step(ins);
-        if (irc != SQLITE_DONE) {
-          sqlite3_reset(ins);
-          self->raise_sqlite(irc);
-        }
-        ++rows;
-      }
-      if (rc != SQLITE_DONE) {
-        sqlite3_reset(source.get());
-        self->raise_sqlite(rc);
-      }
-      return rows;
-    };
-    return c;
+    if (d.type.is_lob() || d.type.is_long()) c.long_or_lob_ = true;
+    c.cols_.push_back(std::move(d));
   }
+}
 
-  if (first.word("UPDATE")) {
-    size_t i = 1;
-    table_def td = target_table(*this, t, i);
-    std::string alias = td.name;
-    if (t[i].is_name() && !t[i].word("SET")) alias = t[i++].text;
-    if (!t[i].word("SET")) raise(971, "missing SET keyword");
-    ++i;
-    translator tu(*this, t, sql);
-    tu.set_pos(i);
-    std::string body = "UPDATE " + quote_ident(td.storage()) + " AS " + sql_ident(alias) + " SET ";
-    for (bool first_set = true;; first_set = false) {
-      if (tu.cur().op_is("(")) raise(3001);
-      std::string col = tu.cur().text;
-      if (!tu.cur().is_name()) raise(904, "invalid identifier");
-      tu.set_pos(tu.pos() + 1);
-      if (tu.cur().op_is(".") && col == alias) {
-        col = tu.at(tu.pos() + 1).text;
-        tu.set_pos(tu.pos() + 2);
-      }
-      const column_def* cd = td.find(col);
-      if (!cd) raise_invalid_identifier(quote_ident(col));
-      if (!tu.cur().op_is("=")) raise(927, "missing equal sign");
-      tu.set_pos(tu.pos() + 1);
-      tu.out.clear();
-      tu.expr([](const token& x) { return x.op_is(",") || x.word("WHERE") || x.word("RETURNING"); });
-      body += (first_set ? "" : ", ") + sql_ident(cd->name) + " = " + put_call(tu.out, td, *cd);
-      if (!tu.cur().op_is(",")) break;
-      tu.set_pos(tu.pos() + 1);
-    }
-    if (tu.cur().word("WHERE")) {
-      tu.set_pos(tu.pos() + 1);
-      tu.out.clear();
-      tu.expr(is_clause_word);
-      body += " WHERE " + tu.out;
-    }
-    if (!tu.at_end()) raise(tu.cur().op_is(";") ? 911 : 933);
-    c->kind_ = cursor::kind::dml;
-    if (sqlite3_prepare_v2(db_, body.c_str(), static_cast<int>(body.size()), &c->st_, nullptr) != SQLITE_OK)
-      raise_sqlite(0);
-    return c;
+void session::prepare_insert(cursor& c, const std::vector<token>& t, std::string_view sql) {
+  size_t i = 1;
+  if (!t[i].word("INTO")) raise(925, "missing INTO keyword");
+  ++i;
+  insert_plan plan{target_table(*this, t, i), {}, {}, {}};
+  const table_def& td = plan.table;
+  if (t[i].kind == tok::ident && !t[i].word("VALUES") && !t[i].word("SELECT") && !t[i].word("WITH")) ++i;  // alias
+  plan.cols = insert_columns(td, t, i);
+  // Columns left out take their defaults.
+  std::string default_cols;
+  for (const column_def& cd : td.cols) {
+    if (cd.hidden || cd.default_text.empty()) continue;
+    bool listed = false;
+    for (const column_def* l : plan.cols) listed |= l == &cd;
+    if (listed) continue;
+    default_cols += ", " + sql_ident(cd.name);
+    plan.default_values += ", " + put_call(translate_default(*this, cd), td, cd);
   }
+  plan.head = "INSERT INTO " + quote_ident(td.storage()) + " (";
+  for (size_t k = 0; k < plan.cols.size(); ++k) plan.head += (k ? ", " : "") + sql_ident(plan.cols[k]->name);
+  plan.head += default_cols + ") VALUES (";
+  c.kind_ = cursor::kind::dml;
 
-  if (first.word("DELETE")) {
-    size_t i = 1;
-    if (t[i].word("FROM")) ++i;
-    table_def td = target_table(*this, t, i);
-    std::string alias = td.name;
-    if (t[i].is_name() && !t[i].word("WHERE")) alias = t[i++].text;
-    std::string body = "DELETE FROM " + quote_ident(td.storage()) + " AS " + sql_ident(alias);
-    translator tw(*this, t, sql);
-    tw.set_pos(i);
-    if (tw.cur().word("WHERE")) {
-      tw.set_pos(i + 1);
-      tw.expr(is_clause_word);
-      body += " WHERE " + tw.out;
-    }
-    if (!tw.at_end()) raise(tw.cur().op_is(";") ? 911 : 933);
-    c->kind_ = cursor::kind::dml;
-    if (sqlite3_prepare_v2(db_, body.c_str(), static_cast<int>(body.size()), &c->st_, nullptr) != SQLITE_OK)
-      raise_sqlite(0);
-    return c;
+  if (t[i].word("VALUES")) {
+    prepare_insert_values(c, t, sql, i + 1, plan);
+  } else {
+    prepare_insert_select(c, t, sql, i, plan);
   }
+}
 
-  raise(900);
+// INSERT ... VALUES (...): `i` is on the token after VALUES.
+void session::prepare_insert_values(cursor& c, const std::vector<token>& t, std::string_view sql, size_t i,
+                                    const insert_plan& plan) {
+  if (!t[i].op_is("(")) raise(906);
+  ++i;
+  translator tv(*this, t, sql);
+  tv.set_pos(i);
+  std::string body = plan.head;
+  for (size_t k = 0;; ++k) {
+    tv.out.clear();
+    size_t before = tv.pos();
+    tv.expr([](const token& x) { return x.op_is(","); });
+    if (tv.pos() == before) raise(936);
+    if (k >= plan.cols.size()) raise(913);
+    body += (k ? ", " : "") + put_call(tv.out, plan.table, *plan.cols[k]);
+    if (tv.cur().op_is(",")) {
+      tv.set_pos(tv.pos() + 1);
+      continue;
+    }
+    if (!tv.cur().op_is(")")) raise(907);
+    tv.set_pos(tv.pos() + 1);
+    if (k + 1 < plan.cols.size()) raise(947);
+    break;
+  }
+  if (!tv.at_end()) raise(tv.cur().op_is(";") ? 911 : 933);
+  body += plan.default_values + ")";
+  compile(c, body);
+}
+
+// INSERT ... SELECT: the rows of the query go through the same
+// conversions, one bound row at a time. `i` is on the query (or the
+// parenthesis around it).
+void session::prepare_insert_select(cursor& c, const std::vector<token>& t, std::string_view sql, size_t i,
+                                    const insert_plan& plan) {
+  translator tq(*this, t, sql);
+  tq.set_pos(i);
+  bool paren = t[i].op_is("(");
+  if (paren) tq.set_pos(i + 1);
+  if (!tq.cur().word("SELECT") && !tq.cur().word("WITH")) raise(928, "missing SELECT keyword");
+  tq.query(false);
+  if (paren) {
+    if (!tq.cur().op_is(")")) raise(907);
+    tq.set_pos(tq.pos() + 1);
+  }
+  if (!tq.at_end()) raise(tq.cur().op_is(";") ? 911 : 933);
+  sqlite3_stmt* src = nullptr;
+  if (sqlite3_prepare_v2(db_, tq.out.c_str(), static_cast<int>(tq.out.size()), &src, nullptr) != SQLITE_OK)
+    raise_sqlite(0);
+  int n = sqlite3_column_count(src);
+  if (static_cast<size_t>(n) > plan.cols.size()) {
+    sqlite3_finalize(src);
+    raise(913);
+  }
+  if (static_cast<size_t>(n) < plan.cols.size()) {
+    sqlite3_finalize(src);
+    raise(947);
+  }
+  std::string body = plan.head;
+  for (size_t k = 0; k < plan.cols.size(); ++k)
+    body += (k ? ", " : "") + put_call("?" + std::to_string(k + 1), plan.table, *plan.cols[k]);
+  body += plan.default_values + ")";
+  if (sqlite3_prepare_v2(db_, body.c_str(), static_cast<int>(body.size()), &c.st_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(src);
+    raise_sqlite(0);
+  }
+  c.action_ = copy_rows(this, std::shared_ptr<sqlite3_stmt>(src, sqlite3_finalize), c.st_, n);
+}
+
+void session::prepare_update(cursor& c, const std::vector<token>& t, std::string_view sql) {
+  size_t i = 1;
+  table_def td = target_table(*this, t, i);
+  std::string alias = td.name;
+  if (t[i].is_name() && !t[i].word("SET")) alias = t[i++].text;
+  if (!t[i].word("SET")) raise(971, "missing SET keyword");
+  ++i;
+  translator tu(*this, t, sql);
+  tu.set_pos(i);
+  std::string body = "UPDATE " + quote_ident(td.storage()) + " AS " + sql_ident(alias) + " SET ";
+  for (bool first_set = true;; first_set = false) {
+    if (tu.cur().op_is("(")) raise(3001);
+    std::string col = tu.cur().text;
+    if (!tu.cur().is_name()) raise(904, "invalid identifier");
+    tu.set_pos(tu.pos() + 1);
+    if (tu.cur().op_is(".") && col == alias) {
+      col = tu.at(tu.pos() + 1).text;
+      tu.set_pos(tu.pos() + 2);
+    }
+    const column_def* cd = td.find(col);
+    if (!cd) raise_invalid_identifier(quote_ident(col));
+    if (!tu.cur().op_is("=")) raise(927, "missing equal sign");
+    tu.set_pos(tu.pos() + 1);
+    tu.out.clear();
+    tu.expr([](const token& x) { return x.op_is(",") || x.word("WHERE") || x.word("RETURNING"); });
+    body += (first_set ? "" : ", ") + sql_ident(cd->name) + " = " + put_call(tu.out, td, *cd);
+    if (!tu.cur().op_is(",")) break;
+    tu.set_pos(tu.pos() + 1);
+  }
+  if (tu.cur().word("WHERE")) {
+    tu.set_pos(tu.pos() + 1);
+    tu.out.clear();
+    tu.expr(is_clause_word);
+    body += " WHERE " + tu.out;
+  }
+  if (!tu.at_end()) raise(tu.cur().op_is(";") ? 911 : 933);
+  c.kind_ = cursor::kind::dml;
+  compile(c, body);
+}
+
+void session::prepare_delete(cursor& c, const std::vector<token>& t, std::string_view sql) {
+  size_t i = 1;
+  if (t[i].word("FROM")) ++i;
+  table_def td = target_table(*this, t, i);
+  std::string alias = td.name;
+  if (t[i].is_name() && !t[i].word("WHERE")) alias = t[i++].text;
+  std::string body = "DELETE FROM " + quote_ident(td.storage()) + " AS " + sql_ident(alias);
+  translator tw(*this, t, sql);
+  tw.set_pos(i);
+  if (tw.cur().word("WHERE")) {
+    tw.set_pos(i + 1);
+    tw.expr(is_clause_word);
+    body += " WHERE " + tw.out;
+  }
+  if (!tw.at_end()) raise(tw.cur().op_is(";") ? 911 : 933);
+  c.kind_ = cursor::kind::dml;
+  compile(c, body);
 }
 
 // Used by CREATE VIEW: the SQLite text of a query.

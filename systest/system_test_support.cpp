@@ -98,11 +98,9 @@ const sys_tools& sys_tools::get() {
 
 oracle_service::oracle_service(const std::string& sql, std::string password)
     : password_(std::move(password)) {
-  const std::string script = home_ / "schema.sql";
-  write_file(script, sql);
-  const run_result r = run_program(sys_tools::get().oraemu,
-                                   {"--home", home(), "setup", name, user, password_, script});
-  if (r.status != 0) throw std::runtime_error("oraemu setup failed: " + r.out + r.err);
+  // The tool's refusal is a test failure already; the exception keeps the
+  // test from going on without its service.
+  if (setup_service(home(), name, user, password_, sql) != 0) throw std::runtime_error("oraemu setup failed");
   // Usable by the tests that drop root's rights.
   for (const auto& e : fs::directory_iterator(home())) chmod(e.path().c_str(), 0666);
 }
@@ -142,7 +140,7 @@ pid_t oracle_service::start_agent(const std::vector<std::string>& args,
 }
 
 std::string oracle_service::query(const std::string& sql) const {
-  const run_result r = run_program(sys_tools::get().oraemu, {"--home", home(), "query", name, user, sql});
+  const run_result r = run_oraemu_tool(home(), {"query", name, user, sql});
   if (r.status != 0) throw std::runtime_error("oraemu query failed: " + r.out + r.err);
   return r.out;
 }
@@ -175,9 +173,9 @@ dbf_views read_with_ours(const std::string& folder) {
 }
 
 dbf_views read_with_dbfread(const std::string& folder) {
-  const std::string script = sys_tools::get().source + "/systest/dbf_dump_all.py";
-  const run_result r = run_program("/usr/bin/python3", {script, folder});
-  if (r.status != 0) throw std::runtime_error("dbf_dump_all.py failed: " + r.err);
+  const std::string script = sys_tools::get().source + "/testing/dbfread_dump.py";
+  const run_result r = run_program("/usr/bin/python3", {script, "--folder", folder});
+  if (r.status != 0) throw std::runtime_error("dbfread_dump.py failed: " + r.err);
   dbf_views views;
   dbf_view* cur = nullptr;
   for (const std::string& line : lines_of(r.out)) {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/tests/program_runner.h"
-#include "tk/tests/test_support.h"
+#include "testing/files.h"
+#include "testing/programs.h"
+#include "testing/stand_in.h"
 
 // Where the built programs and the tools are (from the environment CTest
 // sets up).
@@ -23,7 +24,8 @@ struct sys_tools {
 };
 
 // One service of the stand-in in a folder of its own, usable by every user
-// (tests that drop root's rights read it too).
+// (tests that drop root's rights read it too), made with the shared
+// stand-in helpers.
 class oracle_service {
  public:
   static constexpr const char* name = "ORCL";

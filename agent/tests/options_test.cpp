@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tests/program_runner.h"
+#include "testing/programs.h"
 
 namespace {
 

@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/tests/program_runner.h"
-#include "engine/tests/stand_in.h"
 #include "dbf/folder_database.h"
 #include "dbf/table_file.h"
-#include "tk/tests/test_support.h"
+#include "engine/tests/dbf_read_back.h"
+#include "testing/files.h"
+#include "testing/programs.h"
+#include "testing/stand_in.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ const std::string all_four =
 
 std::string python_dump(const std::string& dbf) {
   const std::string script =
-      std::string(required_env("TARNWELL_SOURCE_DIR")) + "/agent/tests/dbfread_dump.py";
-  const run_result r = run_program("/usr/bin/python3", {script, dbf});
+      std::string(required_env("TARNWELL_SOURCE_DIR")) + "/testing/dbfread_dump.py";
+  const run_result r = run_program("/usr/bin/python3", {script, "--summary", dbf});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
@@ -332,7 +333,7 @@ TEST_F(agent_run, definitions_only_and_silent) {
 TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
   make_service("SHOP", "A", "pw", shop_sql);
   make_service("LOCKED", "A", "pw", "");
-  oraemu_tool({"--home", home_, "lock-user", "LOCKED", "A"});
+  oraemu_tool(home_, {"lock-user", "LOCKED", "A"});
   struct {
     std::string service;
     std::string password;
@@ -367,7 +368,7 @@ TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    oraemu_tool({"--home", home_, "fail-logon", "SHOP", std::to_string(c.fail_code)});
+    oraemu_tool(home_, {"fail-logon", "SHOP", std::to_string(c.fail_code)});
     std::vector<std::string> env;
     if (!c.env.empty()) env.push_back(c.env);
     const strings args = {"--src=" + c.service, "--oraclu=A", "--oraclp=" + c.password,

@@ -148,7 +148,7 @@ class dbf_readers : public ::testing::Test {
 TEST_F(dbf_readers, dbfread_reads_every_value_back) {
   const char* source = std::getenv("TARNWELL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::string out = run(std::string("/usr/bin/python3 ") + source + "/dbf/tests/dbfread_dump.py " +
+  const std::string out = run(std::string("/usr/bin/python3 ") + source + "/testing/dbfread_dump.py " +
                               dir.file("every.dbf"));
   const std::vector<std::string> lines = lines_of(out);
   const std::vector<column> cols = columns();
@@ -231,7 +231,7 @@ TEST(dbf_foreign_table, foxpro_binary_fields_read_back_in_dbfread) {
   const char* source = std::getenv("TARNWELL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::string out =
-      run(std::string("/usr/bin/python3 ") + source + "/dbf/tests/dbfread_dump.py " + path);
+      run(std::string("/usr/bin/python3 ") + source + "/testing/dbfread_dump.py " + path);
   EXPECT_EQ(lines_of(out), (std::vector<std::string>{
                                "fields:ID,PRICE,_NullFlags",
                                "7|12.5|b'\\x00'",

@@ -1,30 +1,14 @@
-// Helpers shared by the DBF tests: a temporary folder and whole-file I/O.
+// Helpers of the DBF tests: little-endian numbers inside a byte string. The
+// temporary folder and whole-file I/O come from the helpers every layer
+// shares.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// A fresh folder under the system's temporary folder, removed with its
-// content at the end of the test.
-class temp_dir {
- public:
-  temp_dir();
-  ~temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
+#include "testing/files.h"
 
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-bool file_exists(const std::string& path);
-
-// Little-endian numbers inside a byte string.
 uint32_t le16_at(const std::string& bytes, std::size_t offset);
 uint32_t le32_at(const std::string& bytes, std::size_t offset);
 std::string le16_bytes(uint32_t v);

@@ -14,9 +14,10 @@
 
 #include "engine/error_handler.h"
 #include "engine/converter.h"
-#include "engine/tests/stand_in.h"
+#include "engine/tests/dbf_read_back.h"
 #include "ora/session.h"
-#include "tk/tests/test_support.h"
+#include "testing/files.h"
+#include "testing/stand_in.h"
 #include "udb/database.h"
 
 namespace {

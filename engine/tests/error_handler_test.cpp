@@ -10,7 +10,7 @@
 #include "dbf/errors.h"
 #include "engine/conversion_events.h"
 #include "engine/error_handler.h"
-#include "tk/tests/test_support.h"
+#include "testing/trace_capture.h"
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 

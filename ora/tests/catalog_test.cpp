@@ -14,7 +14,6 @@
 namespace {
 
 using ora_test::read_rows;
-using ora_test::service_home;
 
 std::string internal_error(const char* source, int line) {
   return "Internal error: \ncode=" + tk_mail_assertion::location_code(source, line);
@@ -42,7 +41,7 @@ INSERT INTO "it's" VALUES (1, 'x');
 INSERT INTO "it's" VALUES (2, 'y');
 INSERT INTO "a""b" VALUES (7, 1);
 )sql");
-    s_home->tool({"add-user", "ORCL", "nobody", "pw"});
+    s_home->checked_tool({"add-user", "ORCL", "nobody", "pw"});
     s_home->setup("OTHER", "scott", "tiger", "CREATE TABLE ELSEWHERE (A NUMBER);");
   }
   static void TearDownTestSuite() {
@@ -70,7 +69,7 @@ TEST_F(ora_database_test, the_server_version_decides_which_tables_are_listed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.banner);
-    s_home->tool({"set-banner", "ORCL", c.banner});
+    s_home->checked_tool({"set-banner", "ORCL", c.banner});
     auto db = m_engine.open_db("ORCL", "scott", "tiger");
     EXPECT_EQ(db->name(), "ORCL");
     EXPECT_TRUE(db->case_sensitive_names());
@@ -93,7 +92,7 @@ TEST_F(ora_database_test, the_server_version_decides_which_tables_are_listed) {
       EXPECT_TRUE(rest.empty()) << rest[0];
     }
   }
-  s_home->tool({"set-banner", "ORCL",
+  s_home->checked_tool({"set-banner", "ORCL",
                 "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"});
 }
 
@@ -154,7 +153,7 @@ namespace {
 
 TEST_F(ora_database_test, an_error_while_listing_is_raised_not_taken_for_the_end) {
   // The first row comes with the execution; the first fetch after it fails.
-  ora_test::scoped_env fail("ORAEMU_FAIL", "fetch/user_tables:1:3113");
+  scoped_env fail("ORAEMU_FAIL", "fetch/user_tables:1:3113");
   ASSERT_FALSE(m_engine.is_initialized());
   try {
     m_engine.open_db("ORCL", "scott", "tiger");

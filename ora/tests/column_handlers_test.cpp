@@ -17,7 +17,7 @@ using ora_test::read_rows;
 class ora_type_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_home = new ora_test::service_home;
+    s_home = new service_home;
     s_home->setup("ORCL", "scott", "tiger", R"sql(
 CREATE TABLE ALLTYPES (
   C_VARCHAR VARCHAR2(20) NOT NULL,
@@ -80,12 +80,12 @@ INSERT INTO LOBS VALUES (3, NULL, HEXTORAW(RPAD('AB', 80000, 'CD')));
 
   std::unique_ptr<udb_table> table(const std::string& name) { return m_db->get_table(name, 1); }
 
-  static ora_test::service_home* s_home;
+  static service_home* s_home;
   ora_engine m_engine;
   std::unique_ptr<ora_database> m_db;
 };
 
-ora_test::service_home* ora_type_test::s_home = nullptr;
+service_home* ora_type_test::s_home = nullptr;
 
 struct column_case {
   const char* name;

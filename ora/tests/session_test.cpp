@@ -16,8 +16,6 @@
 
 namespace {
 
-using ora_test::scoped_env;
-using ora_test::service_home;
 
 const char kMissingClient[] =
     "The Oracle client and networking components were not found.\n"
@@ -111,7 +109,7 @@ TEST(ora_engine_logon, errors_carry_the_oracle_code_and_map_to_friendly_texts) {
       std::vector<std::string> args = c.tool;
       for (std::string& a : args)
         if (a == "SVC") a = service;
-      home.tool(args);
+      home.checked_tool(args);
     }
     ora_engine engine;
     try {
@@ -172,7 +170,7 @@ TEST(ora_engine_version, banners_give_major_minor_patch) {
   ora_engine engine;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.banner);
-    home.tool({"set-banner", "ORCL", c.banner});
+    home.checked_tool({"set-banner", "ORCL", c.banner});
     // Each logon reads the banner afresh.
     engine.open_db("ORCL", "scott", "tiger");
     EXPECT_EQ(engine.get_version(), c.version);

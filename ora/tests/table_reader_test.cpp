@@ -16,8 +16,6 @@
 namespace {
 
 using ora_test::read_rows;
-using ora_test::scoped_env;
-using ora_test::service_home;
 using rows_t = std::vector<std::vector<std::string>>;
 
 const char kBanner19[] = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
@@ -85,7 +83,7 @@ INSERT INTO BIG SELECT a.N * 100 + b.N * 10 + c.N, 'row' FROM DIGITS a, DIGITS b
   }
 
   std::unique_ptr<ora_database> logon(const char* banner = kBanner19) {
-    s_home->tool({"set-banner", "ORCL", banner});
+    s_home->checked_tool({"set-banner", "ORCL", banner});
     return m_engine.open_db("ORCL", "scott", "tiger");
   }
 
@@ -285,7 +283,7 @@ long stat(const std::string& file, const std::string& name) {
 
 TEST_F(ora_table_test, rows_travel_in_batches_and_the_version_is_read_once_per_logon) {
   const std::string stats = s_home->path() + "/stats.txt";
-  s_home->tool({"set-banner", "ORCL", kBanner19});
+  s_home->checked_tool({"set-banner", "ORCL", kBanner19});
   long fetch_trips = 0;
   {
     // Counting starts when the session sets up OCI, at its first logon.

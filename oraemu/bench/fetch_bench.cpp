@@ -6,16 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "oci/oci_api.h"
+#include "testing/stand_in.h"
 
 namespace {
 
@@ -39,25 +36,14 @@ DROP TABLE DIGITS;
 
 // A service holding BENCH, made once per process with the oraemu tool.
 struct fixture {
-  std::string home;
+  temp_dir folder;
+  std::string home = folder.path();
   fixture() {
-    home = std::filesystem::temp_directory_path().string() + "/oraemu-bench-" + std::to_string(getpid());
-    std::filesystem::create_directories(home);
     setenv("ORAEMU_HOME", home.c_str(), 1);
-    std::string script = home + "/bench.sql";
-    std::ofstream(script) << kScript;
-    const char* tool = std::getenv("ORAEMU_TOOL");
-    if (!tool) std::abort();
-    pid_t pid = fork();
-    if (pid == 0) {
-      execl(tool, tool, "setup", "BENCH", "scott", "tiger", script.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    const std::string script = folder.file("bench.sql");
+    write_file(script, kScript);
+    if (run_oraemu_tool(home, {"setup", "BENCH", "scott", "tiger", script}).status != 0) std::abort();
   }
-  ~fixture() { std::filesystem::remove_all(home); }
 };
 
 fixture& data() {

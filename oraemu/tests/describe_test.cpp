@@ -91,7 +91,7 @@ TEST(Describe, EveryTypeAsTheServerReportsIt) {
   std::string script;
   for (size_t i = 0; i < std::size(kTypes); ++i)
     script += "CREATE TABLE t" + std::to_string(i) + " (c " + kTypes[i].decl + ");\n";
-  home.make("ORCL", "scott", "tiger", script);
+  home.setup("ORCL", "scott", "tiger", script);
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS) << s.error_text();
   for (size_t i = 0; i < std::size(kTypes); ++i) {
@@ -112,7 +112,7 @@ TEST(Describe, EveryTypeAsTheServerReportsIt) {
 
 TEST(Describe, NamesExpressionsAndKeys) {
   service_home home;
-  home.make("ORCL", "scott", "tiger",
+  home.setup("ORCL", "scott", "tiger",
             "CREATE TABLE \"Mixed\" (id NUMBER(5) PRIMARY KEY, \"Lower case\" VARCHAR2(4), \"q\"\"uote\" DATE);\n");
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
@@ -142,7 +142,7 @@ TEST(Describe, NamesExpressionsAndKeys) {
 
 TEST(Describe, PositionsOutsideTheSelectList) {
   service_home home;
-  home.make("ORCL", "scott", "tiger", "CREATE TABLE t (a NUMBER, b NUMBER);\n");
+  home.setup("ORCL", "scott", "tiger", "CREATE TABLE t (a NUMBER, b NUMBER);\n");
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
   stmt_handle st(s);

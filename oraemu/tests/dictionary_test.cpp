@@ -42,7 +42,7 @@ CREATE TABLE "Mixed" (n NUMBER);
 class Dictionary : public ::testing::Test {
  protected:
   void SetUp() override {
-    home.make("ORCL", "scott", "tiger", kSchema);
+    home.setup("ORCL", "scott", "tiger", kSchema);
     ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS) << s.error_text();
   }
   service_home home;

@@ -24,7 +24,7 @@ std::string hundred_rows() {
 
 class Execute : public ::testing::Test {
  protected:
-  void SetUp() override { home.make("ORCL", "scott", "tiger", hundred_rows()); }
+  void SetUp() override { home.setup("ORCL", "scott", "tiger", hundred_rows()); }
   void TearDown() override {
     unsetenv("ORAEMU_FAIL");
     unsetenv("ORAEMU_LATENCY_US");

@@ -27,7 +27,7 @@ std::string unhex(const std::string& h) {
 class Lobs : public ::testing::Test {
  protected:
   void SetUp() override {
-    home.make("ORCL", "scott", "tiger", R"(
+    home.setup("ORCL", "scott", "tiger", R"(
 CREATE TABLE lobs (id NUMBER, c CLOB, b BLOB, n NCLOB);
 INSERT INTO lobs VALUES (1, RPAD('x', 70000, 'abcdefg'), HEXTORAW(RPAD('0', 204800, '0123456789ABCDEF')), 'national');
 INSERT INTO lobs VALUES (2, EMPTY_CLOB(), EMPTY_BLOB(), NULL);
@@ -178,7 +178,7 @@ TEST_F(Lobs, NationalEmptyAndNullLobs) {
 
 TEST(LobFaults, ReadFailsMidStream) {
   service_home home;
-  home.make("ORCL", "scott", "tiger",
+  home.setup("ORCL", "scott", "tiger",
             "CREATE TABLE lobs (c CLOB);\nINSERT INTO lobs VALUES (RPAD('x', 100000, 'y'));\n");
   setenv("ORAEMU_FAIL", "lob:2:3113", 1);
   oci_session s;

@@ -9,7 +9,7 @@ namespace {
 class Logon : public ::testing::Test {
  protected:
   void SetUp() override {
-    home.make("ORCL", "scott", "tiger", "CREATE TABLE emp (id NUMBER);\nINSERT INTO emp VALUES (1);\n");
+    home.setup("ORCL", "scott", "tiger", "CREATE TABLE emp (id NUMBER);\nINSERT INTO emp VALUES (1);\n");
     ASSERT_EQ(home.tool({"add-user", "ORCL", "locked", "pw"}), 0);
     ASSERT_EQ(home.tool({"lock-user", "ORCL", "locked"}), 0);
     ASSERT_EQ(home.tool({"add-user", "ORCL", "\"Mixed\"", "Secret"}), 0);

@@ -1,15 +1,11 @@
 #include "oraemu/tests/oci_harness.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace oraemu_test {
 
@@ -68,66 +64,9 @@ const oci_lib& oci() {
   return lib;
 }
 
-service_home::service_home() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/oraemu-test-XXXXXX";
-  std::vector<char> buf(base.begin(), base.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) std::abort();
-  dir_ = buf.data();
-  setenv("ORAEMU_HOME", dir_.c_str(), 1);
-  setenv("ORAEMU_STATS", stats_file().c_str(), 1);
-}
+service_home::service_home() { setenv("ORAEMU_STATS", stats_file().c_str(), 1); }
 
-service_home::~service_home() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-  unsetenv("ORAEMU_STATS");
-}
-
-int service_home::tool(const std::vector<std::string>& args, std::string* out, std::string* err) const {
-  const char* exe = std::getenv("ORAEMU_TOOL");
-  if (!exe) {
-    ADD_FAILURE() << "ORAEMU_TOOL is not set";
-    return -1;
-  }
-  std::string out_file = dir_ + "/tool.out", err_file = dir_ + "/tool.err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe));
-    std::string home_flag = "--home";
-    argv.push_back(home_flag.data());
-    argv.push_back(const_cast<char*>(dir_.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto slurp = [](const std::string& f) {
-    std::ifstream in(f);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  if (out) *out = slurp(out_file);
-  if (err) *err = slurp(err_file);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void service_home::make(const std::string& service, const std::string& user, const std::string& password,
-                        const std::string& script) const {
-  std::string file = dir_ + "/script.sql";
-  std::ofstream(file) << script;
-  std::string err;
-  int rc = tool({"setup", service, user, password, file}, nullptr, &err);
-  ASSERT_EQ(rc, 0) << err;
-}
+service_home::~service_home() { unsetenv("ORAEMU_STATS"); }
 
 long service_home::stat(const std::string& name) const {
   std::ifstream in(stats_file());

@@ -1,6 +1,6 @@
 // Test harness: the stand-in loaded by path exactly as the products load
-// the client library, services made with the real oraemu tool, and small
-// helpers over the C calls.
+// the client library, services made with the real oraemu tool (through the
+// shared stand-in helpers), and small helpers over the C calls.
 #ifndef TARNWELL_ORAEMU_TESTS_OCI_HARNESS_H
 #define TARNWELL_ORAEMU_TESTS_OCI_HARNESS_H
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "oci/oci_api.h"
+#include "testing/stand_in.h"
 
 namespace oraemu_test {
 
@@ -38,23 +39,16 @@ struct oci_lib {
 };
 const oci_lib& oci();
 
-// A folder of services ($ORAEMU_HOME) that lives as long as the object.
-class service_home {
+// A folder of services ($ORAEMU_HOME, made with the shared stand-in
+// helpers) whose library counters go to a file of its own (ORAEMU_STATS)
+// while it lives.
+class service_home : public ::service_home {
  public:
   service_home();
   ~service_home();
-  const std::string& path() const { return dir_; }
-  // Runs the oraemu tool; returns its exit status, stdout in *out.
-  int tool(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) const;
-  // Service + user + script, failing the test on any error.
-  void make(const std::string& service, const std::string& user, const std::string& password,
-            const std::string& script) const;
-  std::string stats_file() const { return dir_ + "/stats.txt"; }
+  std::string stats_file() const { return file("stats.txt"); }
   // The counters the library last wrote to ORAEMU_STATS.
   long stat(const std::string& name) const;
-
- private:
-  std::string dir_;
 };
 
 // One environment, error handle and logon.

@@ -12,7 +12,7 @@ namespace {
 class Sql : public ::testing::Test {
  protected:
   void SetUp() override {
-    home.make("ORCL", "scott", "tiger", R"(
+    home.setup("ORCL", "scott", "tiger", R"(
 CREATE TABLE base (id NUMBER CONSTRAINT pk_base PRIMARY KEY, name VARCHAR2(5) NOT NULL, code CHAR(2));
 INSERT INTO base VALUES (1, 'one', 'a');
 CREATE TABLE refs (id NUMBER, base_id NUMBER REFERENCES base);

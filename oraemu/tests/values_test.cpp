@@ -47,7 +47,7 @@ std::string text_of(const fetched& f) { return std::string(reinterpret_cast<cons
 class Values : public ::testing::Test {
  protected:
   void SetUp() override {
-    home.make("ORCL", "scott", "tiger", R"(
+    home.setup("ORCL", "scott", "tiger", R"(
 CREATE TABLE nums (id NUMBER PRIMARY KEY, n NUMBER);
 INSERT INTO nums VALUES (1, .5);
 INSERT INTO nums VALUES (2, -.5);

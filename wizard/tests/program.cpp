@@ -31,7 +31,10 @@ const std::string config_dir = [] {
   return dir;
 }();
 
-const std::string oraemu_home = [] {
+// Also before main(): the folder of services that ORAEMU_HOME names, for
+// the shared stand-in helpers that make services and for the stand-in the
+// wizard loads.
+[[maybe_unused]] const std::string oraemu_home = [] {
   if (std::getenv("TARNWELL_WIZARD_CHILD") && std::getenv("ORAEMU_HOME"))
     return std::string(std::getenv("ORAEMU_HOME"));
   std::string templ = (std::filesystem::temp_directory_path() / "tarnwell-services-XXXXXX").string();
@@ -50,28 +53,6 @@ const std::string oraemu_home = [] {
 
 bool have_oracle_stand_in() {
   return std::getenv("ORAEMU_TOOL") && std::getenv("TARNWELL_OCI_LIBRARY");
-}
-
-int oraemu_tool(const QStringList& arguments) {
-  QProcess tool;
-  tool.setProcessChannelMode(QProcess::ForwardedChannels);
-  tool.start(QString::fromLocal8Bit(std::getenv("ORAEMU_TOOL")),
-             QStringList{QStringLiteral("--home"), QString::fromStdString(oraemu_home)} + arguments);
-  if (!tool.waitForFinished(60000)) return -1;
-  return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-}
-
-int make_service(const std::string& service, const std::string& user, const std::string& password,
-                 const std::string& sql) {
-  const std::string script = oraemu_home + "/" + service + ".sql";
-  {
-    QFile f(QString::fromStdString(script));
-    if (!f.open(QIODevice::WriteOnly)) return -1;
-    f.write(sql.data(), static_cast<qint64>(sql.size()));
-  }
-  return oraemu_tool({QStringLiteral("setup"), QString::fromStdString(service),
-                      QString::fromStdString(user), QString::fromStdString(password),
-                      QString::fromStdString(script)});
 }
 
 QString test_config_dir() { return QString::fromStdString(config_dir); }

@@ -14,6 +14,7 @@
 
 #include "engine/error_handler.h"
 #include "engine/converter.h"
+#include "testing/stand_in.h"
 #include "wizard/application.h"
 #include "wizard/engine_services.h"
 #include "wizard/settings_store.h"
@@ -51,13 +52,10 @@ struct wizard_program {
 };
 
 // The Oracle stand-in: whether the tests have it (ORAEMU_TOOL and
-// TARNWELL_OCI_LIBRARY set), its folder of services (ORAEMU_HOME, a
-// temporary folder of this test program), and making a service for a user
-// from a SQL script. Answers the tool's exit status (0 on success).
+// TARNWELL_OCI_LIBRARY set). Its folder of services (ORAEMU_HOME) is a
+// temporary folder of this test program, where make_service and
+// oraemu_tool of the shared stand-in helpers make services.
 bool have_oracle_stand_in();
-int make_service(const std::string& service, const std::string& user, const std::string& password,
-                 const std::string& sql);
-int oraemu_tool(const QStringList& arguments);
 
 // Runs the test program itself again as a separate process, with `filter`
 // as its gtest filter and TARNWELL_WIZARD_CHILD=1; answers its exit code.

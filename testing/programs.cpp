@@ -1,25 +1,21 @@
-#include "engine/tests/program_runner.h"
+#include "testing/programs.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// Exit statuses of a child that could not become the program, as a shell
+// gives them.
+constexpr int kCannotRun = 126;
+constexpr int kNotFound = 127;
+constexpr int kSignalBase = 128;  // 128 + signal number, as a shell reports it
+constexpr mode_t kOutputMode = 0644;
 
 std::vector<std::string> merged_env(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
@@ -61,15 +57,15 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0) _exit(126);
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kOutputMode);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kOutputMode);
+    if (out < 0 || err < 0) _exit(kCannotRun);
     dup2(in_fd, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(kCannotRun);
     execve(exe.c_str(), argv.data(), envp.data());
-    _exit(127);
+    _exit(kNotFound);
   }
   close(in_fd);
   return pid;
@@ -80,7 +76,7 @@ int wait_program(pid_t pid) {
   while (waitpid(pid, &st, 0) < 0) {
   }
   if (WIFEXITED(st)) return WEXITSTATUS(st);
-  if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+  if (WIFSIGNALED(st)) return kSignalBase + WTERMSIG(st);
   return -1;
 }
 
@@ -91,16 +87,10 @@ run_result run_program(const std::string& exe, const std::vector<std::string>& a
   const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
   run_result r;
   r.status = wait_program(start_program(exe, args, options, out, err));
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = read_file(out);
+  r.err = read_file(err);
   unlink(out.c_str());
   unlink(err.c_str());
   rmdir(dir);
   return r;
-}
-
-std::string required_env(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) throw std::runtime_error(std::string("environment variable ") + name + " is not set");
-  return v;
 }

@@ -1,27 +1,10 @@
-#include "engine/tests/stand_in.h"
-
-#include <gtest/gtest.h>
+#include "engine/tests/dbf_read_back.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "dbf/folder_database.h"
-#include "engine/tests/program_runner.h"
-
-int oraemu_tool(const std::vector<std::string>& args) {
-  const run_result r = run_program(required_env("ORAEMU_TOOL"), args);
-  if (r.status != 0) ADD_FAILURE() << "oraemu failed: " << r.err << r.out;
-  return r.status;
-}
-
-void make_service(const std::string& service, const std::string& user, const std::string& password,
-                  const std::string& sql) {
-  const std::string home = required_env("ORAEMU_HOME");
-  const std::string script = home + "/" + service + "-" + user + ".sql";
-  std::ofstream(script, std::ios::binary) << sql;
-  oraemu_tool({"setup", service, user, password, script});
-}
 
 dbf_rows read_dbf(const std::string& folder, const std::string& table) {
   dbf_rows out;

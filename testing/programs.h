@@ -1,12 +1,14 @@
-// Running the built programs as a user would, for the end-to-end tests:
-// with arguments, extra environment, a working folder, and standard output
-// and standard error kept apart.
+// Running programs as a user would, for the tests that drive a built
+// program or tool: with arguments, extra environment, a working folder, and
+// standard output and standard error kept apart.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "testing/files.h"
 
 struct run_result {
   int status = -1;  // exit status, or 128 + signal number
@@ -29,7 +31,3 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
                     const std::string& err_file);
 // Waits for a started program; the status as run_result gives it.
 int wait_program(pid_t pid);
-
-// An environment variable the test needs (set by CTest); the test fails
-// with a clear message when it is missing.
-std::string required_env(const char* name);
