@@ -7,6 +7,10 @@
 #include "tk/strings.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ora_tab";
+
 namespace {
 
 // Rows the client may bring per round trip while a table is read: about
@@ -70,7 +74,7 @@ uint32_t ora_table::get_columns_cnt() {
   const sword status = count_query(
       "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE table_name = " + ora_sql_literal(name_), count,
       true);
-  TK_ASSERT_AT(status != OCI_NO_DATA, "ora_tab", 413);
+  TK_ASSERT_AT(status != OCI_NO_DATA, kLocation, 413);
   return static_cast<uint32_t>(count);
 }
 
@@ -243,7 +247,7 @@ void ora_table::read_foreign_keys(const std::string& key_name,
 bool ora_table::is_eof() {
   tk_trace(1, "ora_table::is_eof(%d,%d)", static_cast<int>(m_row_index),
            static_cast<int>(record_count_));
-  TK_ASSERT_AT(m_initialized, "ora_tab", 421);
+  TK_ASSERT_AT(m_initialized, kLocation, 421);
   if (m_row_index >= record_count_) return true;
   tk_trace(1, "Step #1");
   const sword status = m_stmt.fetch();

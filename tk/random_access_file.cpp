@@ -15,6 +15,10 @@
 #include "tk/paths.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_file";
+
 const char* const tk_msg_write_failed = "Cannot write into file";
 const char* const tk_msg_read_failed = "Error reading from file";
 const char* const tk_msg_open_failed = "Error opening file";
@@ -71,7 +75,7 @@ void check_read_range(uint32_t offset, uint32_t length, uint32_t size) {
 
 tk_file::tk_file(const std::string& name, uint8_t mode) : m_mode(mode) {
   tk_trace(2, "tk_file::tk_file(%s)", name.c_str());
-  TK_ASSERT_AT(!name.empty(), "tk_file", 20);
+  TK_ASSERT_AT(!name.empty(), kLocation, 20);
   m_name = tk_fname(name).full_path();
   tk_trace(2, "Canonized file name: %s", m_name.c_str());
   if (!is_writable()) {
@@ -276,7 +280,7 @@ void tk_memory_file::set_size(uint32_t size) {
 
 void tk_memory_file::flush() {
   tk_trace(1, "tk_memory_file::flush");
-  TK_ASSERT_AT(is_writable(), "tk_file", 63);
+  TK_ASSERT_AT(is_writable(), kLocation, 63);
   const int fd = open(m_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(tk_msg_open_failed, errno);
   const bool ok = m_buffer.empty() || write_fully(fd, m_buffer.data(), m_buffer.size(), 0);

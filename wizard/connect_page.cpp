@@ -15,11 +15,15 @@
 #include "tk/trace_log.h"
 #include "wizard/engine_services.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "w_ora";
+
 // ---- dlg_connecting
 
 dlg_connecting::dlg_connecting(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-  require_gui_thread("w_ora", 22);
+  require_gui_thread(kLocation, 22);
   setObjectName(QStringLiteral("dlg_101"));
   setModal(true);
 
