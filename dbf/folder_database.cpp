@@ -44,7 +44,7 @@ void put_in_place(const std::string& part, const std::string& full) {
 dbf_database::dbf_database(const std::string& folder, uint32_t flags)
     : udb_database(folder, flags, false) {
   tk_trace(2, "dbf_database::ctor");
-  TK_ASSERT_AT(tk_is_path_exist(folder), kLocation, 22);
+  TK_ASSERT_AT(tk_is_folder(folder), kLocation, 22);
   std::vector<std::string> files;
   tk_temp_chdir::find_files(folder + "/*.dbf", files);
   for (std::string& f : files) {

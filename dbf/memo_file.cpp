@@ -45,7 +45,7 @@ uint32_t parse_block(const char* ref, uint32_t length) {
 
 // ---- dbf_memo_file ----
 
-dbf_memo_file::dbf_memo_file(const std::string& name, uint8_t mode) : tk_stdio_file(name, mode) {
+dbf_memo_file::dbf_memo_file(const std::string& name, uint8_t mode) : tk_disk_file(name, mode) {
   tk_trace(2, "dbf_memo_file::ctor");
 }
 

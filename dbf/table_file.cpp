@@ -158,7 +158,7 @@ uint32_t dbf_get_size(const dbf_descriptor& d) {
 // ---- opening ----
 
 dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table(full_name) {
-  file_ = std::make_unique<tk_stdio_file>(
+  file_ = std::make_unique<tk_disk_file>(
       full_name, type == open_read ? tk_file::mode_read : tk_file::mode_update);
   tk_trace(2, "dbf_recordset::ctor(%s)", full_name.c_str());
   if (type != open_read && type != open_append) return;

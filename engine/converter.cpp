@@ -201,7 +201,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
 void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const std::string& listed) {
   int32_t record = 0;
   source.first();
-  while (!source.is_eof()) {
+  while (source.fetch_row()) {
     if (stop_requested()) throw tk_final_exception();
     if (tk_trace_wanted(1)) tk_trace(1, "Converting %d record", record);
     try {

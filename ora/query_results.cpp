@@ -96,22 +96,22 @@ void ora_query_results::initialize(uint32_t column_count, const std::string& sta
   m_initialized = true;
 }
 
-sword ora_query_results::fetch_row() {
+sword ora_query_results::fetch_into_buffers() {
   TK_ASSERT_AT(m_initialized, kLocation, 78);
   m_fetched = true;
   return m_stmt.fetch();
 }
 
-bool ora_query_results::is_eof() {
+bool ora_query_results::fetch_row() {
   tk_trace(1, "ora_query_results::is_eof");
-  return fetch_row() == OCI_NO_DATA;
+  return fetch_into_buffers() != OCI_NO_DATA;
 }
 
 udb_record* ora_query_results::get_item() {
   tk_trace(1, "ora_query_results::get_item");
   if (!m_fetched) {
     tk_trace(1, "fetch wasn't called yet");
-    if (fetch_row() == OCI_NO_DATA) return nullptr;
+    if (fetch_into_buffers() == OCI_NO_DATA) return nullptr;
   }
   if (!m_record) m_record = std::make_unique<ora_record>(m_handlers);
   m_record->fill(m_handlers);

@@ -192,7 +192,7 @@ bool tk_is_file_exist(const std::string& name, int access) {
   return file;
 }
 
-bool tk_is_path_exist(const std::string& path) {
+bool tk_is_folder(const std::string& path) {
   tk_trace(1, "tk_is_path_exist(%s)", path.c_str());
   // "Could the current directory change there": a folder we may search. The
   // test is made without changing the process-wide current directory.
@@ -211,9 +211,9 @@ std::string without_trailing_sep(std::string path) {
 
 }  // namespace
 
-void common_create_path(const std::string& path) {
+void tk_create_folders(const std::string& path) {
   tk_trace(2, "common_create_path(%s)", path.c_str());
-  if (tk_is_path_exist(path)) return;
+  if (tk_is_folder(path)) return;
 
   tk_fname level(without_trailing_sep(tk_fname(path).full_path()));
   std::stack<std::string> missing;
@@ -221,7 +221,7 @@ void common_create_path(const std::string& path) {
     tk_trace(1, "Store level '%s'", level.name().c_str());
     const std::string parent = level.folder_path();
     tk_trace(1, "Drivepath=%s", parent.c_str());
-    if (tk_is_path_exist(parent)) break;
+    if (tk_is_folder(parent)) break;
     if (level.name().empty() && level.ext().empty()) {
       throw tk_exception("The program cannot resolve the path specified", el_serious);
     }

@@ -113,16 +113,16 @@ int tk_file::open_by_mode() const {
   return fd;
 }
 
-// --- tk_stdio_file ---------------------------------------------------------
+// --- tk_disk_file ---------------------------------------------------------
 
-tk_stdio_file::tk_stdio_file(const std::string& name, uint8_t mode) : tk_file(name, mode) {
+tk_disk_file::tk_disk_file(const std::string& name, uint8_t mode) : tk_file(name, mode) {
   m_fd = open_by_mode();
   if (m_fd < 0) fail(tk_msg_open_failed, errno);
 }
 
-tk_stdio_file::~tk_stdio_file() { unmap_head(); }
+tk_disk_file::~tk_disk_file() { unmap_head(); }
 
-bool tk_stdio_file::keep_head_mapped(uint32_t length) {
+bool tk_disk_file::keep_head_mapped(uint32_t length) {
   unmap_head();
   if (!is_writable() || length == 0) return false;
 #if defined(__linux__)
@@ -143,13 +143,13 @@ bool tk_stdio_file::keep_head_mapped(uint32_t length) {
 #endif
 }
 
-void tk_stdio_file::unmap_head() noexcept {
+void tk_disk_file::unmap_head() noexcept {
   if (m_head != nullptr) munmap(m_head, m_head_length);
   m_head = nullptr;
   m_head_length = 0;
 }
 
-uint32_t tk_stdio_file::get_length() {
+uint32_t tk_disk_file::get_length() {
   tk_trace(1, "tk_stdio_file::get_length");
   struct stat st;
   if (fstat(m_fd, &st) != 0) fail(tk_msg_read_failed, errno);
@@ -160,32 +160,32 @@ uint32_t tk_stdio_file::get_length() {
   return length;
 }
 
-void tk_stdio_file::get_at(uint32_t offset, void* buffer, uint32_t length) {
+void tk_disk_file::get_at(uint32_t offset, void* buffer, uint32_t length) {
   tk_trace(1, "tk_stdio_file::get_at(%d,%d)", static_cast<int>(offset), static_cast<int>(length));
   check_read_range(offset, length, get_length());
   if (length == 0) fail(tk_msg_read_failed, 0);
   if (!read_fully(m_fd, buffer, length, offset)) fail(tk_msg_read_failed, errno);
 }
 
-uint8_t tk_stdio_file::get_byte(uint32_t offset) {
+uint8_t tk_disk_file::get_byte(uint32_t offset) {
   uint8_t b[1] = {0};
   get_at(offset, b, 1);
   return b[0];
 }
 
-uint16_t tk_stdio_file::get_word(uint32_t offset) {
+uint16_t tk_disk_file::get_word(uint32_t offset) {
   uint8_t b[2] = {0, 0};
   get_at(offset, b, 2);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
-uint32_t tk_stdio_file::get_dword(uint32_t offset) {
+uint32_t tk_disk_file::get_dword(uint32_t offset) {
   uint8_t b[4] = {0, 0, 0, 0};
   get_at(offset, b, 4);
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-void tk_stdio_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
+void tk_disk_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
   tk_trace(1, "tk_stdio_file::put_at(%d,%d)", static_cast<int>(offset), static_cast<int>(length));
   if (length == 0) fail(tk_msg_write_failed, 0);
   if (static_cast<uint64_t>(offset) + length <= m_head_length) {

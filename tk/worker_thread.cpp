@@ -11,9 +11,9 @@ tk_thread::tk_thread(bool owns_task) : owns_task_(owns_task) {}
 
 tk_thread::~tk_thread() {
   // A destructor must not throw; both branches are legal here, since
-  // terminate() is only taken for a running thread.
+  // stop_and_wait() is only taken for a running thread.
   if (is_running())
-    terminate();
+    stop_and_wait();
   else
     release();
 }
@@ -56,7 +56,7 @@ void tk_thread::release() {
   task_ = nullptr;
 }
 
-int tk_thread::terminate() {
+int tk_thread::stop_and_wait() {
   tk_trace(1, "tk_thread::terminate");
   TK_ASSERT_AT(thread_.joinable(), kLocation, 110);
   if (task_) task_->request_stop();

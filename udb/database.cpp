@@ -44,7 +44,7 @@ udb_table::udb_table(std::string name) : name_(std::move(name)) {}
 udb_table::~udb_table() = default;
 
 udb_record* udb_table::get_item() { return nullptr; }
-bool udb_table::is_eof() { return true; }
+bool udb_table::fetch_row() { return false; }
 void udb_table::next() {}
 void udb_table::prev() {}
 void udb_table::first() {}

@@ -154,8 +154,8 @@ oracle_settings_page::oracle_settings_page()
   layout->addStretch();
 
   connecting_ = new dlg_connecting(this);
-  animation_ = std::make_unique<animation>(connecting_);
-  thread_ = std::make_unique<connection_thread>(animation_.get());
+  logon_task_ = std::make_unique<logon_task>(connecting_);
+  thread_ = std::make_unique<connection_thread>(logon_task_.get());
 }
 
 oracle_settings_page::~oracle_settings_page() {
@@ -193,13 +193,13 @@ int oracle_settings_page::on_next() {
     return -1;
   }
   connecting_->prepare();
-  animation_->connected = false;
+  logon_task_->connected = false;
   thread_->start();
   connecting_->run();
-  return animation_->connected ? 0 : -1;
+  return logon_task_->connected ? 0 : -1;
 }
 
-void oracle_settings_page::animation::run() {
+void oracle_settings_page::logon_task::run() {
   tk_trace(2, "oracle_settings_page::animation::operator()");
   try {
     logon();
@@ -210,7 +210,7 @@ void oracle_settings_page::animation::run() {
   window_->finish();
 }
 
-void oracle_settings_page::animation::logon() {
+void oracle_settings_page::logon_task::logon() {
   connected = false;
   try {
     tarnwell_convertor::instance().connect_oracle_server();
