@@ -190,7 +190,7 @@ std::vector<std::string> process_tab_file(const std::string& path) {
 
 void check_dest(const std::string& path) {
   tk_trace(2, "check_dest(%s)", path.c_str());
-  if (tk_is_path_exist(path.c_str())) {
+  if (tk_is_folder(path.c_str())) {
     if (tarnwell_convertor::instance().mode() == mode_overwrite_all) {
       tk_trace(2, "Make DBF directory empty");
       dbf_database folder(path, 4);
@@ -200,5 +200,5 @@ void check_dest(const std::string& path) {
   }
   if (tk_is_file_exist(path.c_str(), 0x4000))
     exit_with_message("You should enter path to DBF database, not a file name");
-  common_create_path(path.c_str());
+  tk_create_folders(path.c_str());
 }

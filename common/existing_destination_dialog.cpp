@@ -14,6 +14,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "over_dlg";
+
 namespace {
 
 struct mode_choice {
@@ -79,7 +83,7 @@ overwrite_dlg2::overwrite_dlg2(int help_topic, const std::string& message)
 
 void overwrite_dlg2::on_ok() {
   const int checked = modes_->checkedId();
-  TK_ASSERT_AT(checked >= 0 && checked <= 3, "over_dlg", 88);
+  TK_ASSERT_AT(checked >= 0 && checked <= 3, kLocation, 88);
   mode_ = checked;
   done(result_ok);
 }

@@ -15,6 +15,10 @@
 #include "tk/strings.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "dbf_db";
+
 namespace {
 
 bool ends_with_ext(const std::string& name, const char* ext) {
@@ -40,7 +44,7 @@ void put_in_place(const std::string& part, const std::string& full) {
 dbf_database::dbf_database(const std::string& folder, uint32_t flags)
     : udb_database(folder, flags, false) {
   tk_trace(2, "dbf_database::ctor");
-  TK_ASSERT_AT(tk_is_path_exist(folder), "dbf_db", 22);
+  TK_ASSERT_AT(tk_is_folder(folder), kLocation, 22);
   std::vector<std::string> files;
   tk_temp_chdir::find_files(folder + "/*.dbf", files);
   for (std::string& f : files) {
@@ -58,7 +62,7 @@ void dbf_database::check_table_name(const std::string& name) const {
   // programming error (the driver passes validated names).
   TK_ASSERT_AT(!name.empty() && name.find('/') == std::string::npos &&
                    name.find('\0') == std::string::npos && name != "." && name != "..",
-               "dbf_db", 61);
+               kLocation, 61);
 }
 
 std::string dbf_database::get_full_table_name(const std::string& name) const {
@@ -88,14 +92,14 @@ void dbf_database::create_memo_file(const std::string& name) {
 std::unique_ptr<udb_table> dbf_database::get_table(const std::string& name, int mode) {
   tk_trace(2, "dbf_database::get_table(%s)", name.c_str());
   const std::string full = get_full_table_name(name);
-  TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), "dbf_db", 150);
+  TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), kLocation, 150);
   return std::make_unique<dbf_recordset>(full, mode);
 }
 
 bool dbf_database::delete_tab(const std::string& name) {
   tk_trace(1, "dbf_database::delete_tab(%s)", name.c_str());
   const std::string full = get_full_table_name(name);
-  TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), "dbf_db", 124);
+  TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), kLocation, 124);
   if (std::remove(full.c_str()) != 0) throw tk_exception_ex(errno);
   const std::string folder = dbf_folder_of(full);
   const std::string stem = dbf_stem_of(full);
@@ -117,9 +121,9 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
                                                       const udb_indexes&) {
   tk_trace(1, "dbf_database::create_table(%s)", name.c_str());
   check_table_name(name);
-  TK_ASSERT_AT((flags_ & flag_read_only) == 0, "dbf_db", 46);
+  TK_ASSERT_AT((flags_ & flag_read_only) == 0, kLocation, 46);
   if (is_table_exist(name)) {
-    TK_ASSERT_AT((flags_ & flag_merge) != 0, "dbf_db", 52);
+    TK_ASSERT_AT((flags_ & flag_merge) != 0, kLocation, 52);
     return get_table(name, dbf_recordset::open_append);
   }
   const std::string full = name_ + "/" + (ends_with_ext(name, ".dbf") ? name : name + ".dbf");
@@ -148,7 +152,7 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
       names.add_name(field_name);
     }
     dbf_descriptor d = dbf_create_field(schema[i]);
-    TK_ASSERT_AT(field_name.size() <= 10, "dbf_db", 151);
+    TK_ASSERT_AT(field_name.size() <= 10, kLocation, 151);
     std::copy(field_name.begin(), field_name.end(), d.begin());
     const char type = static_cast<char>(d[11]);
     if (type == 'M' || type == 'G' || type == 'P') {

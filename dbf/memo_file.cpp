@@ -4,6 +4,10 @@
 
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "dbf_memo";
+
 namespace {
 
 constexpr uint64_t max_offset = 0xFFFFFFFFu;  // tk_file offsets are 32-bit
@@ -41,7 +45,7 @@ uint32_t parse_block(const char* ref, uint32_t length) {
 
 // ---- dbf_memo_file ----
 
-dbf_memo_file::dbf_memo_file(const std::string& name, uint8_t mode) : tk_stdio_file(name, mode) {
+dbf_memo_file::dbf_memo_file(const std::string& name, uint8_t mode) : tk_disk_file(name, mode) {
   tk_trace(2, "dbf_memo_file::ctor");
 }
 
@@ -49,7 +53,7 @@ dbf_memo_file::~dbf_memo_file() = default;
 
 uint32_t dbf_memo_file::get_block_number(const char* reference, uint32_t length) {
   tk_trace(1, "dbf_memo_file::get_block_number");
-  TK_ASSERT_AT(reference != nullptr, "dbf_memo", 52);
+  TK_ASSERT_AT(reference != nullptr, kLocation, 52);
   return parse_block(reference, length);
 }
 
@@ -199,7 +203,7 @@ fpt_memo_file::fpt_memo_file(const std::string& name, uint8_t mode, int kind)
 
 uint32_t fpt_memo_file::get_block_number(const char* reference, uint32_t length) {
   tk_trace(1, "fpt_memo_file::get_block_number");
-  TK_ASSERT_AT(reference != nullptr, "dbf_memo", 202);
+  TK_ASSERT_AT(reference != nullptr, kLocation, 202);
   // Visual FoxPro tables keep a binary block number in a 4-byte field.
   if ((kind_ == 8 || kind_ == 12) && length == 4)
     return le32(reinterpret_cast<const unsigned char*>(reference));
@@ -229,7 +233,7 @@ smt_memo_file::smt_memo_file(const std::string& name, uint8_t mode) : dbf_memo_f
 
 uint32_t smt_memo_file::get_block_number(const char* reference, uint32_t length) {
   tk_trace(1, "smt_memo_file::get_block_number");
-  TK_ASSERT_AT(reference != nullptr, "dbf_memo", 232);
+  TK_ASSERT_AT(reference != nullptr, kLocation, 232);
   if (length < 10 || std::memcmp(reference, "          ", 10) == 0) {
     tk_trace(1, "No MEMO block!");
     return 0;

@@ -19,7 +19,7 @@
 #include "dbf/errors.h"
 #include "tk/random_access_file.h"
 
-class dbf_memo_file : public tk_stdio_file {
+class dbf_memo_file : public tk_disk_file {
  public:
   dbf_memo_file(const std::string& name, uint8_t mode);
   ~dbf_memo_file() override;

@@ -5,6 +5,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "dbf_vali";
+
 namespace {
 
 // Letters and digits are ASCII only. Names are 8-bit text in a code page we
@@ -54,7 +58,7 @@ std::string dbf_validator::get_safe_name(const std::string& name) const {
     std::string candidate = safe + suffix;
     if (is_acceptable(candidate) && !is_duplicated(candidate)) return candidate;
   }
-  throw tk_mail_assertion("dbf_vali", 53);
+  throw tk_mail_assertion(kLocation, 53);
 }
 
 dbf_fn_validator::dbf_fn_validator(const udb_schema& schema) : dbf_validator(10) {

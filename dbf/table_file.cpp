@@ -11,6 +11,10 @@
 #include "tk/paths.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "dbf_rec";
+
 namespace {
 
 using enum ole_variant::vartype;
@@ -78,7 +82,7 @@ uint32_t dbf_get_size(const dbf_descriptor& d) {
 // ---- opening ----
 
 dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table(full_name) {
-  file_ = std::make_unique<tk_stdio_file>(
+  file_ = std::make_unique<tk_disk_file>(
       full_name, type == open_read ? tk_file::mode_read : tk_file::mode_update);
   tk_trace(2, "dbf_recordset::ctor(%s)", full_name.c_str());
   if (type != open_read && type != open_append) return;
@@ -251,7 +255,7 @@ void dbf_recordset::init_memo_file(int kind) {
 
 void dbf_recordset::append_record(const udb_record& record) {
   tk_trace(1, "dbf_recordset::append_record");
-  TK_ASSERT_AT(file_->is_writable(), "dbf_rec", 328);
+  TK_ASSERT_AT(file_->is_writable(), kLocation, 328);
   const uint64_t at = header_length_ + uint64_t{record_count_} * record_length_;
   if (at + record_length_ > 0xFFFFFFFFu || record_count_ >= 0x7FFFFFFFu)
     throw dbf_exception(tk_msg_write_failed);

@@ -65,7 +65,9 @@ class dbf_recordset : public udb_table {
   // Decodes the record under the cursor; owned by the table until the
   // next call. Deleted records (flag "*") are returned like the others.
   udb_record* get_item() override;
-  bool is_eof() override { return cursor_ >= record_count_; }
+  // The record under the cursor is already at hand: true while the cursor
+  // is before the end. first(), next() and prev() move the cursor.
+  bool fetch_row() override { return cursor_ < record_count_; }
   void next() override { ++cursor_; }
   void prev() override {
     if (cursor_ > 0) --cursor_;
@@ -99,7 +101,7 @@ class dbf_recordset : public udb_table {
   void encode_memo(const field_slot& slot, const ole_variant& value, char* out);
   void decode_field(const field_slot& slot, const char* in, udb_field& field);
 
-  std::unique_ptr<tk_stdio_file> file_;
+  std::unique_ptr<tk_disk_file> file_;
   uint8_t header_[dbf_header_size] = {};
   uint32_t header_length_ = 0;
   uint32_t record_length_ = 0;

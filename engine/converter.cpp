@@ -11,6 +11,10 @@
 #include "tk/trace_log.h"
 #include "udb/database.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tarnwell_conv";
+
 namespace {
 // Where the kept settings live in the store.
 constexpr const char* settings_path = "Software\\Norvane\\Tarnwell";
@@ -55,7 +59,7 @@ tarnwell_convertor::~tarnwell_convertor() {
 
 void tarnwell_convertor::get_all_tables(std::vector<std::string>& out) const {
   tk_trace(2, "tarnwell_convertor::get_all_tables");
-  TK_ASSERT_AT(source_ != nullptr, "tarnwell_conv", line_get_all_tables);
+  TK_ASSERT_AT(source_ != nullptr, kLocation, line_get_all_tables);
   out = source_->table_names();
 }
 
@@ -122,7 +126,7 @@ void tarnwell_convertor::run() {
 
 void tarnwell_convertor::convert_tables(udb_database& dest) {
   conversion_events& events = events_ ? *events_ : no_events_;
-  TK_ASSERT_AT(source_ != nullptr, "tarnwell_conv", 125);
+  TK_ASSERT_AT(source_ != nullptr, kLocation, 125);
   udb_database& source = *source_;
 
   if (kind_ == program_kind::agent && tables_.empty()) tables_ = source.table_names();
@@ -197,7 +201,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
 void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const std::string& listed) {
   int32_t record = 0;
   source.first();
-  while (!source.is_eof()) {
+  while (source.fetch_row()) {
     if (stop_requested()) throw tk_final_exception();
     if (tk_trace_wanted(1)) tk_trace(1, "Converting %d record", record);
     try {

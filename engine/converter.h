@@ -99,7 +99,7 @@ enum class program_kind { agent, wizard };
 // A single instance (tk_singleton): tarnwell_convertor::instance() reaches
 // it, an internal error when there is none.
 class tarnwell_convertor : public udb_converter,
-                           public oracle_converter_impl,
+                           public oracle_connection,
                            public tk_singleton<tarnwell_convertor> {
  public:
   // Registers the single instance. With a store, loads the kept settings

@@ -4,23 +4,23 @@
 #include "ora/session.h"
 #include "tk/trace_log.h"
 
-oracle_converter_impl::oracle_converter_impl() : engine_(std::make_unique<ora_engine>()) {
+oracle_connection::oracle_connection() : engine_(std::make_unique<ora_engine>()) {
   tk_trace(2, "oracle_converter_impl::ctor");
 }
 
-oracle_converter_impl::~oracle_converter_impl() {
+oracle_connection::~oracle_connection() {
   tk_trace(2, "oracle_converter_impl::dtor");
   source_.reset();
 }
 
-void oracle_converter_impl::set_oracle_params(const std::string& service, const std::string& user,
-                                              const std::string& password) {
+void oracle_connection::set_oracle_params(const std::string& service, const std::string& user,
+                                          const std::string& password) {
   service_ = service;
   user_ = user;
   password_ = password;
 }
 
-udb_database& oracle_converter_impl::connect_oracle_server() {
+udb_database& oracle_connection::connect_oracle_server() {
   tk_trace(2, "oracle_converter_impl::connect_oracle_server");
   // Dropped first: a failed logon leaves no source database held.
   source_.reset();

@@ -1,5 +1,7 @@
 // The Oracle side of the conversion driver: the connection settings, the
-// OCI session and the source database it opened.
+// OCI session and the source database it opened. The driver
+// (tarnwell_convertor, engine/converter.h) derives from it; its trace lines
+// keep the class's earlier name, oracle_converter_impl.
 #pragma once
 
 #include <memory>
@@ -8,12 +10,12 @@
 class ora_engine;
 class udb_database;
 
-class oracle_converter_impl {
+class oracle_connection {
  public:
-  oracle_converter_impl();
-  virtual ~oracle_converter_impl();
-  oracle_converter_impl(const oracle_converter_impl&) = delete;
-  oracle_converter_impl& operator=(const oracle_converter_impl&) = delete;
+  oracle_connection();
+  virtual ~oracle_connection();
+  oracle_connection(const oracle_connection&) = delete;
+  oracle_connection& operator=(const oracle_connection&) = delete;
 
   void set_oracle_params(const std::string& service, const std::string& user,
                          const std::string& password);

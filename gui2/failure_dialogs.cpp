@@ -16,10 +16,14 @@
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "g_f_dlg";
+
 // ---- dlg_base
 
 dlg_base::dlg_base(int dialog_id) : QDialog(active_owner()), dialog_id_(dialog_id) {
-  require_gui_thread("g_f_dlg", 24);
+  require_gui_thread(kLocation, 24);
   setObjectName(QStringLiteral("dlg_%1").arg(dialog_id));
   setModal(true);
 }

@@ -8,10 +8,14 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "g_wiz_pg";
+
 wizard_page::wizard_page(int dialog_id, const char* header_title, const char* header_subtitle,
                          int help_topic)
     : dialog_id_(dialog_id), help_topic_(help_topic), exterior_(header_title == nullptr) {
-  require_gui_thread("g_wiz_pg", 14);
+  require_gui_thread(kLocation, 14);
   setObjectName(QStringLiteral("page_%1").arg(dialog_id));
   if (!exterior_) {
     setTitle(QString::fromLatin1(header_title));
@@ -56,10 +60,10 @@ bool wizard_page::on_cancel() {
 bool wizard_page::invert_chbox(int control_id) {
   tk_trace(1, "wizard_page::invert_chbox(%d)", control_id);
   auto* box = control<QAbstractButton>(control_id);
-  TK_ASSERT_AT(box != nullptr, "g_wiz_pg", 67);
+  TK_ASSERT_AT(box != nullptr, kLocation, 67);
   const bool state = !box->isChecked();
   box->setChecked(state);
-  TK_ASSERT_AT(box->isChecked() == state, "g_wiz_pg", 71);
+  TK_ASSERT_AT(box->isChecked() == state, kLocation, 71);
   return state;
 }
 

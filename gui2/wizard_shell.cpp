@@ -13,6 +13,10 @@
 #include "tk/paths.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "g_wiz_sh";
+
 namespace {
 
 // Whether the frame is shown, readable from every thread (the message
@@ -39,7 +43,7 @@ int show_box(QMessageBox::Icon icon, const QString& caption, const std::string& 
 wizard_shell::wizard_shell(const std::string& title, int icon_id, int watermark_id, int header_id,
                            QWidget* owner)
     : QWizard(owner), title_(title), icon_id_(icon_id), help_file_(default_help_file()) {
-  require_gui_thread("g_wiz_sh", 58);
+  require_gui_thread(kLocation, 58);
   setObjectName(QStringLiteral("wizard_shell"));
   // The modern style is the one that shows a header band on the steps and
   // a watermark on the first and last pages, on every platform.
@@ -136,7 +140,7 @@ void wizard_shell::enable_button(int id, bool enable) {
     case button_cancel: which = QWizard::CancelButton; break;
     case button_help: which = QWizard::HelpButton; break;
     case button_finish: which = QWizard::FinishButton; break;
-    default: throw tk_mail_assertion("g_wiz_sh", 160);
+    default: throw tk_mail_assertion(kLocation, 160);
   }
   QAbstractButton* b = button(which);
   tk_trace(2, "wizard_shell::enable_button(%08X)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(b)));
@@ -166,10 +170,10 @@ void wizard_shell::display_help(int topic) {
 }
 
 void wizard_shell::set_timer(int period_ms) {
-  TK_ASSERT_AT(!timer_active_, "g_wiz_sh", 217);
-  require_gui_thread("g_wiz_sh", 218);
+  TK_ASSERT_AT(!timer_active_, kLocation, 217);
+  require_gui_thread(kLocation, 218);
   progress_timer_.start(period_ms);
-  TK_ASSERT_AT(progress_timer_.isActive(), "g_wiz_sh", 225);
+  TK_ASSERT_AT(progress_timer_.isActive(), kLocation, 225);
   timer_active_ = true;
 }
 

@@ -6,6 +6,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ora_db";
+
 namespace {
 
 const char kTablesOracle7[] = "select TABLE_NAME from user_tables";
@@ -54,11 +58,11 @@ ora_database::~ora_database() = default;
 
 std::unique_ptr<udb_table> ora_database::create_table(const std::string&, const udb_schema&,
                                                       const udb_indexes&) {
-  throw tk_mail_assertion("ora_db", 210);
+  throw tk_mail_assertion(kLocation, 210);
 }
 
 std::unique_ptr<udb_table> ora_database::get_table(const std::string& name, int mode) {
   tk_trace(2, "ora_database::get_table(%s)", name.c_str());
-  TK_ASSERT_AT(is_table_exist(name), "ora_db", 190);
+  TK_ASSERT_AT(is_table_exist(name), kLocation, 190);
   return std::make_unique<ora_table>(name, relationships_, mode);
 }

@@ -9,6 +9,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ora_type";
+
 namespace {
 
 // LOBs are read in pieces of 32,768 into a buffer with room to spare.
@@ -178,7 +182,7 @@ void ora_string::define(OCIStmt* statement, ub4 position) {
 }
 
 void ora_string::to_variant(ole_variant& out) {
-  TK_ASSERT_AT(!m_buffer.empty(), "ora_type", 69);
+  TK_ASSERT_AT(!m_buffer.empty(), kLocation, 69);
   m_buffer.back() = '\0';
   out.attach_string(m_buffer.data());
 }
@@ -199,7 +203,7 @@ void ora_binary::define(OCIStmt* statement, ub4 position) {
 }
 
 void ora_binary::to_variant(ole_variant& out) {
-  TK_ASSERT_AT(m_size == 0 || !m_buffer.empty(), "ora_type", 94);
+  TK_ASSERT_AT(m_size == 0 || !m_buffer.empty(), kLocation, 94);
   // The value always has the column's declared size. The bytes past a
   // shorter value are zeroed, so nothing of an earlier row shows through.
   if (m_length < m_buffer.size()) std::memset(m_buffer.data() + m_length, 0, m_buffer.size() - m_length);
@@ -329,7 +333,7 @@ ub4 ora_lob::read_lob(ub4 offset, unsigned char* buffer, ub4 amount) {
 
 void ora_lob::to_variant(ole_variant& out) {
   tk_trace(1, "ora_lob::to_variant");
-  TK_ASSERT_AT(m_type_code == SQLT_CLOB || m_type_code == SQLT_BLOB, "ora_type", 363);
+  TK_ASSERT_AT(m_type_code == SQLT_CLOB || m_type_code == SQLT_BLOB, kLocation, 363);
   m_piece.resize(kLobBuffer);
   m_text.clear();
   m_bytes.clear();

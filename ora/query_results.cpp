@@ -4,6 +4,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ora_qres";
+
 ora_stmt::ora_stmt() : m_engine(ora_engine::instance()) {
   tk_trace(1, "ora_stmt::ctor");
   const ora_oci& oci = m_engine.oci();
@@ -56,7 +60,7 @@ void ora_query_results::initialize(uint32_t column_count, const std::string& sta
                                    ub4 prefetch_rows, ub4 prefetch_memory) {
   tk_trace(2, "ora_query_results::initialize(%d, %s)", static_cast<int>(column_count),
            statement_text.c_str());
-  TK_ASSERT_AT(!m_initialized, "ora_qres", 91);
+  TK_ASSERT_AT(!m_initialized, kLocation, 91);
   m_column_count = column_count;
 
   ora_engine& engine = ora_engine::instance();
@@ -92,22 +96,22 @@ void ora_query_results::initialize(uint32_t column_count, const std::string& sta
   m_initialized = true;
 }
 
-sword ora_query_results::fetch_row() {
-  TK_ASSERT_AT(m_initialized, "ora_qres", 78);
+sword ora_query_results::fetch_into_buffers() {
+  TK_ASSERT_AT(m_initialized, kLocation, 78);
   m_fetched = true;
   return m_stmt.fetch();
 }
 
-bool ora_query_results::is_eof() {
+bool ora_query_results::fetch_row() {
   tk_trace(1, "ora_query_results::is_eof");
-  return fetch_row() == OCI_NO_DATA;
+  return fetch_into_buffers() != OCI_NO_DATA;
 }
 
 udb_record* ora_query_results::get_item() {
   tk_trace(1, "ora_query_results::get_item");
   if (!m_fetched) {
     tk_trace(1, "fetch wasn't called yet");
-    if (fetch_row() == OCI_NO_DATA) return nullptr;
+    if (fetch_into_buffers() == OCI_NO_DATA) return nullptr;
   }
   if (!m_record) m_record = std::make_unique<ora_record>(m_handlers);
   m_record->fill(m_handlers);
@@ -117,5 +121,5 @@ udb_record* ora_query_results::get_item() {
 
 void ora_query_results::append_record(const udb_record&) {
   tk_trace(1, "ora_query_results::append_record");
-  throw tk_mail_assertion("ora_qres", 50);
+  throw tk_mail_assertion(kLocation, 50);
 }

@@ -46,12 +46,13 @@ class ora_query_results : public udb_table {
 
   // Rows are only ever read from Oracle: an internal error.
   void append_record(const udb_record& record) override;
-  // The record of the row fetched by the last is_eof (fetching one first
+  // The record of the row fetched by the last fetch_row (fetching one first
   // when none is pending); nullptr past the last row. The same record object
   // is refilled for every row and lives until the result set goes.
   udb_record* get_item() override;
-  // Fetches the next row; true when there was none. Each call moves on.
-  bool is_eof() override;
+  // Fetches the next row; true when one arrived, false past the last row.
+  // Each call moves on. Its trace line keeps the earlier name, is_eof.
+  bool fetch_row() override;
 
  protected:
   // For a table reader, which initializes once it knows its column count.
@@ -65,7 +66,7 @@ class ora_query_results : public udb_table {
                   ub4 prefetch_rows = 0, ub4 prefetch_memory = 0);
 
   // One row into the handlers' buffers; checked.
-  sword fetch_row();
+  sword fetch_into_buffers();
 
   bool m_fetched = false;
   uint32_t m_column_count = 0;

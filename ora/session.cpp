@@ -8,6 +8,10 @@
 #include "tk/strings.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ora_engi";
+
 const tk_error_entry oracle_error_table[oracle_error_count] = {
     {0x100001,
      "Duplicate field values being used for an unique index were found.\n"
@@ -122,6 +126,11 @@ sword ora_engine::check_status(sword status) {
   throw ora_exception(error_number, reinterpret_cast<const char*>(text));
 }
 
+const ora_oci& ora_engine::oci() const {
+  if (!m_oci) throw tk_mail_assertion(kLocation, 60);
+  return *m_oci;
+}
+
 void ora_engine::initialize() {
   tk_trace(2, "ora_engine::initialize");
   std::string why;
@@ -172,20 +181,20 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
 
 int32_t ora_engine::get_records_cnt(const std::string& table_name) {
   tk_trace(2, "ora_engine::get_records_cnt(%s)", table_name.c_str());
-  TK_ASSERT_AT(m_service_context != nullptr, "ora_engi", 265);
+  TK_ASSERT_AT(m_service_context != nullptr, kLocation, 265);
   ora_stmt stmt;
   stmt.prepare("SELECT COUNT(*) FROM " + ora_sql_identifier(table_name));
   sb4 count = 0;
   OCIDefine* define = nullptr;
   check_status(m_oci->OCIDefineByPos(stmt.handle(), &define, m_error, 1, &count, sizeof count,
                                      SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT));
-  TK_ASSERT_AT(stmt.execute(1) != OCI_NO_DATA, "ora_engi", 282);
+  TK_ASSERT_AT(stmt.execute(1) != OCI_NO_DATA, kLocation, 282);
   return count;
 }
 
 oracle_version ora_engine::get_version() {
   tk_trace(2, "ora_engine::get_version");
-  TK_ASSERT_AT(m_service_context != nullptr, "ora_engi", 145);
+  TK_ASSERT_AT(m_service_context != nullptr, kLocation, 145);
   if (m_version_read) return m_version;
 
   ora_stmt stmt;
@@ -194,7 +203,7 @@ oracle_version ora_engine::get_version() {
   OCIDefine* define = nullptr;
   check_status(m_oci->OCIDefineByPos(stmt.handle(), &define, m_error, 1, banner.data(), kBannerSize,
                                      SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT));
-  TK_ASSERT_AT(stmt.execute(1) != OCI_NO_DATA, "ora_engi", 163);
+  TK_ASSERT_AT(stmt.execute(1) != OCI_NO_DATA, kLocation, 163);
   banner.back() = '\0';
   tk_trace(1, "Got versioned string:\n%s", banner.data());
   m_version = ora_parse_version(banner.data());

@@ -72,10 +72,7 @@ class ora_engine : public tk_singleton<ora_engine> {
 
   // For the other classes of the Oracle source; valid once open_db has
   // initialized the session (before that, an internal error).
-  const ora_oci& oci() const {
-    if (!m_oci) throw tk_mail_assertion("ora_engi", 60);
-    return *m_oci;
-  }
+  const ora_oci& oci() const;
   OCIEnv* environment() const { return m_environment; }
   OCIError* error_handle() const { return m_error; }
   OCISvcCtx* service_context() const { return m_service_context; }

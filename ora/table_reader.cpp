@@ -7,6 +7,10 @@
 #include "tk/strings.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ora_tab";
+
 namespace {
 
 // Rows the client may bring per round trip while a table is read: about
@@ -70,7 +74,7 @@ uint32_t ora_table::get_columns_cnt() {
   const sword status = count_query(
       "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE table_name = " + ora_sql_literal(name_), count,
       true);
-  TK_ASSERT_AT(status != OCI_NO_DATA, "ora_tab", 413);
+  TK_ASSERT_AT(status != OCI_NO_DATA, kLocation, 413);
   return static_cast<uint32_t>(count);
 }
 
@@ -85,7 +89,7 @@ void ora_table::init_schema() {
       2, "select COLUMN_NAME, DATA_DEFAULT from USER_TAB_COLUMNS where table_name = " +
              ora_sql_literal(name_));
   for (uint32_t i = 0; i < n; ++i) {
-    if (defaults.is_eof()) break;
+    if (!defaults.fetch_row()) break;
     const udb_record* record = defaults.get_item();
     if (!record) break;
     const std::string column = field_text(*record, 0);
@@ -146,7 +150,7 @@ void ora_table::init_indexes() {
             table +
             " AND a.constraint_name=b.constraint_name AND b.constraint_type='P' ORDER BY "
             "a.constraint_name, a.position");
-    while (!keys.is_eof()) {
+    while (keys.fetch_row()) {
       const udb_record* record = keys.get_item();
       if (!record) break;
       if (key_name.empty()) {
@@ -170,7 +174,7 @@ void ora_table::init_indexes() {
     if (!oracle7) query += kIndexQueryGenerated;
     query += kIndexQueryTail;
     ora_query_results rows(3, query);
-    while (!rows.is_eof()) {
+    while (rows.fetch_row()) {
       const udb_record* record = rows.get_item();
       if (!record) break;
       const std::string index_name = field_text(*record, 0);
@@ -217,7 +221,7 @@ void ora_table::read_foreign_keys(const std::string& key_name,
       "USER_CONS_COLUMNS b WHERE a.CONSTRAINT_NAME=b.CONSTRAINT_NAME and a.CONSTRAINT_TYPE='R' and "
       "a.R_CONSTRAINT_NAME=" +
           key);
-  while (!rows.is_eof()) {
+  while (rows.fetch_row()) {
     const udb_record* record = rows.get_item();
     if (!record) break;
     std::string foreign_table = field_text(*record, 0);
@@ -240,16 +244,16 @@ void ora_table::read_foreign_keys(const std::string& key_name,
   }
 }
 
-bool ora_table::is_eof() {
+bool ora_table::fetch_row() {
   tk_trace(1, "ora_table::is_eof(%d,%d)", static_cast<int>(m_row_index),
            static_cast<int>(record_count_));
-  TK_ASSERT_AT(m_initialized, "ora_tab", 421);
-  if (m_row_index >= record_count_) return true;
+  TK_ASSERT_AT(m_initialized, kLocation, 421);
+  if (m_row_index >= record_count_) return false;
   tk_trace(1, "Step #1");
   const sword status = m_stmt.fetch();
   tk_trace(1, "Step #2");
   m_fetched = true;
-  return status == OCI_NO_DATA;
+  return status != OCI_NO_DATA;
 }
 
 void ora_table::next() {

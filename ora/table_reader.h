@@ -20,9 +20,10 @@ class ora_table : public ora_query_results {
   // left executed, before its first row.
   ora_table(const std::string& table_name, udb_relationships& relationships, int mode);
 
-  // True once record_count rows have been passed, without fetching;
-  // otherwise fetches the next row. Call once per row.
-  bool is_eof() override;
+  // False once record_count rows have been passed, without fetching;
+  // otherwise fetches the next row and answers whether one arrived. Call
+  // once per row. Its trace line keeps the earlier name, is_eof.
+  bool fetch_row() override;
   void next() override;
 
   // A column default from the dictionary's DATA_DEFAULT text, as a value of

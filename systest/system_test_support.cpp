@@ -156,7 +156,7 @@ dbf_views read_with_ours(const std::string& folder) {
       dbf_recordset table(folder + "/" + name + ".dbf", dbf_recordset::open_read);
       v.opened = true;
       for (const t_ftd* f : table.schema().fields()) v.fields.push_back(f->name);
-      for (table.first(); !table.is_eof(); table.next()) {
+      for (table.first(); table.fetch_row(); table.next()) {
         udb_record* r = table.get_item();
         std::vector<std::string> row;
         for (std::size_t i = 0; r != nullptr && i < r->size(); ++i) row.push_back(trimmed((*r)[i].to_string()));

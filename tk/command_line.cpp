@@ -4,6 +4,10 @@
 
 #include "tk/exceptions.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_cmdli";
+
 namespace {
 // Source lines named by the internal errors of this file.
 constexpr int line_next_past_end = 40;
@@ -18,14 +22,14 @@ tk_cmdli::tk_cmdli(int argc, const char* const* argv, const tk_cmd_option* optio
 }
 
 void tk_cmdli::next() {
-  if (!has_current()) throw tk_mail_assertion("tk_cmdli", line_next_past_end);
+  if (!has_current()) throw tk_mail_assertion(kLocation, line_next_past_end);
   ++cursor_;
   --left_;
   if (has_current()) analyse();
 }
 
 const std::string& tk_cmdli::current_value() const {
-  if (!has_current()) throw tk_mail_assertion("tk_cmdli", line_value_past_end);
+  if (!has_current()) throw tk_mail_assertion(kLocation, line_value_past_end);
   return value_;
 }
 
@@ -42,6 +46,6 @@ void tk_cmdli::analyse() {
     }
   }
   if (unmatched_count() >= max_unmatched)
-    throw tk_mail_assertion("tk_cmdli", line_too_many_unmatched);
+    throw tk_mail_assertion(kLocation, line_too_many_unmatched);
   unmatched_.emplace_back(arg);
 }

@@ -3,6 +3,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_errco";
+
 tk_error_converter::tk_error_converter(int count, const tk_error_entry* table) {
   tk_trace(2, "tk_error_converter::ctor (map size=%d)", count);
   load_map(count, table);
@@ -10,7 +14,7 @@ tk_error_converter::tk_error_converter(int count, const tk_error_entry* table) {
 
 void tk_error_converter::load_map(int count, const tk_error_entry* table) {
   tk_trace(2, "tk_error_converter::load_map (map size=%d)", count);
-  TK_ASSERT_AT(table != nullptr, "tk_errco", 43);
+  TK_ASSERT_AT(table != nullptr, kLocation, 43);
   for (int i = 0; i < count; ++i) {
     // emplace keeps the message already stored for a repeated code.
     m_map.emplace(table[i].code, table[i].message ? table[i].message : "");

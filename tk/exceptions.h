@@ -74,7 +74,7 @@ class tk_final_exception : public std::exception {
 };
 
 // Raise the internal error for a fixed location when cond is false:
-//   TK_ASSERT_AT(table != nullptr, "tk_errco", 43);
+//   TK_ASSERT_AT(table != nullptr, kLocation, 43);
 #define TK_ASSERT_AT(cond, source, line)             \
   do {                                               \
     if (!(cond)) throw tk_mail_assertion(source, line); \

@@ -16,6 +16,13 @@
 #include "tk/strings.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_fname";
+// tk_module_path came over from the general utilities and keeps their source
+// name in its code.
+constexpr char kUtilitiesLocation[] = "tk_utils";
+
 namespace {
 
 constexpr char kSep = '/';
@@ -94,9 +101,9 @@ bool wildcard_match(const char* pattern, const char* name) {
 }  // namespace
 
 tk_fname::tk_fname(const char* path) {
-  TK_ASSERT_AT(path != nullptr, "tk_fname", 28);
+  TK_ASSERT_AT(path != nullptr, kLocation, 28);
   const std::string full = make_absolute(path);
-  TK_ASSERT_AT(!full.empty(), "tk_fname", 36);
+  TK_ASSERT_AT(!full.empty(), kLocation, 36);
   const std::size_t slash = full.rfind(kSep);  // there is always one
   m_dir = full.substr(0, slash + 1);
   const std::string last = full.substr(slash + 1);
@@ -185,7 +192,7 @@ bool tk_is_file_exist(const std::string& name, int access) {
   return file;
 }
 
-bool tk_is_path_exist(const std::string& path) {
+bool tk_is_folder(const std::string& path) {
   tk_trace(1, "tk_is_path_exist(%s)", path.c_str());
   // "Could the current directory change there": a folder we may search. The
   // test is made without changing the process-wide current directory.
@@ -204,9 +211,9 @@ std::string without_trailing_sep(std::string path) {
 
 }  // namespace
 
-void common_create_path(const std::string& path) {
+void tk_create_folders(const std::string& path) {
   tk_trace(2, "common_create_path(%s)", path.c_str());
-  if (tk_is_path_exist(path)) return;
+  if (tk_is_folder(path)) return;
 
   tk_fname level(without_trailing_sep(tk_fname(path).full_path()));
   std::stack<std::string> missing;
@@ -214,7 +221,7 @@ void common_create_path(const std::string& path) {
     tk_trace(1, "Store level '%s'", level.name().c_str());
     const std::string parent = level.folder_path();
     tk_trace(1, "Drivepath=%s", parent.c_str());
-    if (tk_is_path_exist(parent)) break;
+    if (tk_is_folder(parent)) break;
     if (level.name().empty() && level.ext().empty()) {
       throw tk_exception("The program cannot resolve the path specified", el_serious);
     }
@@ -240,7 +247,7 @@ void common_create_path(const std::string& path) {
 std::string tk_module_path() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  TK_ASSERT_AT(n > 0 && static_cast<std::size_t>(n) < sizeof buffer - 1, "tk_utils", 82);
+  TK_ASSERT_AT(n > 0 && static_cast<std::size_t>(n) < sizeof buffer - 1, kUtilitiesLocation, 82);
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 

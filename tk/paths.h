@@ -73,13 +73,15 @@ class tk_temp_chdir {
 bool tk_is_file_exist(const std::string& name, int access);
 
 // True when the path is a folder the current directory could change to. An
-// empty path stands for the program's folder.
-bool tk_is_path_exist(const std::string& path);
+// empty path stands for the program's folder. Traced under its earlier name,
+// tk_is_path_exist.
+bool tk_is_folder(const std::string& path);
 
 // Creates the folder and every missing parent. Raises a level-1 tk_exception
 // for a level without a name (an unresolvable path) and tk_exception_ex when
-// the system refuses to create a folder; levels made before stay.
-void common_create_path(const std::string& path);
+// the system refuses to create a folder; levels made before stay. Traced
+// under its earlier name, common_create_path.
+void tk_create_folders(const std::string& path);
 
 // The full path of the program file; failing to obtain it is an internal
 // error (tk_utils line 82).

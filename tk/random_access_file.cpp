@@ -15,6 +15,10 @@
 #include "tk/paths.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_file";
+
 const char* const tk_msg_write_failed = "Cannot write into file";
 const char* const tk_msg_read_failed = "Error reading from file";
 const char* const tk_msg_open_failed = "Error opening file";
@@ -71,7 +75,7 @@ void check_read_range(uint32_t offset, uint32_t length, uint32_t size) {
 
 tk_file::tk_file(const std::string& name, uint8_t mode) : m_mode(mode) {
   tk_trace(2, "tk_file::tk_file(%s)", name.c_str());
-  TK_ASSERT_AT(!name.empty(), "tk_file", 20);
+  TK_ASSERT_AT(!name.empty(), kLocation, 20);
   m_name = tk_fname(name).full_path();
   tk_trace(2, "Canonized file name: %s", m_name.c_str());
   if (!is_writable()) {
@@ -109,16 +113,16 @@ int tk_file::open_by_mode() const {
   return fd;
 }
 
-// --- tk_stdio_file ---------------------------------------------------------
+// --- tk_disk_file ---------------------------------------------------------
 
-tk_stdio_file::tk_stdio_file(const std::string& name, uint8_t mode) : tk_file(name, mode) {
+tk_disk_file::tk_disk_file(const std::string& name, uint8_t mode) : tk_file(name, mode) {
   m_fd = open_by_mode();
   if (m_fd < 0) fail(tk_msg_open_failed, errno);
 }
 
-tk_stdio_file::~tk_stdio_file() { unmap_head(); }
+tk_disk_file::~tk_disk_file() { unmap_head(); }
 
-bool tk_stdio_file::keep_head_mapped(uint32_t length) {
+bool tk_disk_file::keep_head_mapped(uint32_t length) {
   unmap_head();
   if (!is_writable() || length == 0) return false;
 #if defined(__linux__)
@@ -139,13 +143,13 @@ bool tk_stdio_file::keep_head_mapped(uint32_t length) {
 #endif
 }
 
-void tk_stdio_file::unmap_head() noexcept {
+void tk_disk_file::unmap_head() noexcept {
   if (m_head != nullptr) munmap(m_head, m_head_length);
   m_head = nullptr;
   m_head_length = 0;
 }
 
-uint32_t tk_stdio_file::get_length() {
+uint32_t tk_disk_file::get_length() {
   tk_trace(1, "tk_stdio_file::get_length");
   struct stat st;
   if (fstat(m_fd, &st) != 0) fail(tk_msg_read_failed, errno);
@@ -156,32 +160,32 @@ uint32_t tk_stdio_file::get_length() {
   return length;
 }
 
-void tk_stdio_file::get_at(uint32_t offset, void* buffer, uint32_t length) {
+void tk_disk_file::get_at(uint32_t offset, void* buffer, uint32_t length) {
   tk_trace(1, "tk_stdio_file::get_at(%d,%d)", static_cast<int>(offset), static_cast<int>(length));
   check_read_range(offset, length, get_length());
   if (length == 0) fail(tk_msg_read_failed, 0);
   if (!read_fully(m_fd, buffer, length, offset)) fail(tk_msg_read_failed, errno);
 }
 
-uint8_t tk_stdio_file::get_byte(uint32_t offset) {
+uint8_t tk_disk_file::get_byte(uint32_t offset) {
   uint8_t b[1] = {0};
   get_at(offset, b, 1);
   return b[0];
 }
 
-uint16_t tk_stdio_file::get_word(uint32_t offset) {
+uint16_t tk_disk_file::get_word(uint32_t offset) {
   uint8_t b[2] = {0, 0};
   get_at(offset, b, 2);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
-uint32_t tk_stdio_file::get_dword(uint32_t offset) {
+uint32_t tk_disk_file::get_dword(uint32_t offset) {
   uint8_t b[4] = {0, 0, 0, 0};
   get_at(offset, b, 4);
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-void tk_stdio_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
+void tk_disk_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
   tk_trace(1, "tk_stdio_file::put_at(%d,%d)", static_cast<int>(offset), static_cast<int>(length));
   if (length == 0) fail(tk_msg_write_failed, 0);
   if (static_cast<uint64_t>(offset) + length <= m_head_length) {
@@ -276,7 +280,7 @@ void tk_memory_file::set_size(uint32_t size) {
 
 void tk_memory_file::flush() {
   tk_trace(1, "tk_memory_file::flush");
-  TK_ASSERT_AT(is_writable(), "tk_file", 63);
+  TK_ASSERT_AT(is_writable(), kLocation, 63);
   const int fd = open(m_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(tk_msg_open_failed, errno);
   const bool ok = m_buffer.empty() || write_fully(fd, m_buffer.data(), m_buffer.size(), 0);

@@ -1,7 +1,7 @@
 // Random-access files: read or write a run of bytes at an absolute offset,
 // read little-endian 1-, 2- and 4-byte numbers, ask for the length.
 //
-// tk_stdio_file works directly on the open file (positioned reads and writes,
+// tk_disk_file works directly on the open file (positioned reads and writes,
 // no buffering of its own); tk_memory_file loads the whole file, works in
 // memory and writes it back in one piece with flush().
 //
@@ -59,11 +59,12 @@ class tk_file {
 };
 
 // The file kept open from construction to destruction; a missing file opened
-// with mode 1 raises tk_msg_open_failed.
-class tk_stdio_file : public tk_file {
+// with mode 1 raises tk_msg_open_failed. Its trace lines keep the class's
+// earlier name, tk_stdio_file.
+class tk_disk_file : public tk_file {
  public:
-  tk_stdio_file(const std::string& name, uint8_t mode);
-  ~tk_stdio_file() override;
+  tk_disk_file(const std::string& name, uint8_t mode);
+  ~tk_disk_file() override;
 
   void get_at(uint32_t offset, void* buffer, uint32_t length) override;
   uint8_t get_byte(uint32_t offset) override;

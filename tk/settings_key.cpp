@@ -6,6 +6,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_regk";
+
 namespace {
 // Source lines named by the internal errors of this file.
 constexpr int line_no_root = 64;
@@ -89,7 +93,7 @@ tk_reg_key::tk_reg_key(tk_settings_store* store, std::string path)
 tk_reg_key::~tk_reg_key() { close(); }
 
 int tk_reg_key::open_key() {
-  if (!store_) throw tk_mail_assertion("tk_regk", line_no_root);
+  if (!store_) throw tk_mail_assertion(kLocation, line_no_root);
   if (!store_->open(path_)) return not_found;
   open_ = true;
   return ok;
@@ -101,7 +105,7 @@ void tk_reg_key::close() {
 }
 
 int tk_reg_key::get_value(const char* name, uint32_t& out) {
-  if (!name) throw tk_mail_assertion("tk_regk", line_number_no_name);
+  if (!name) throw tk_mail_assertion(kLocation, line_number_no_name);
   tk_trace(2, "tk_reg_key::get_value(ulong, %s)", name);
   if (!open_) return invalid_handle;
   auto v = store_->read(name);
@@ -118,8 +122,8 @@ int tk_reg_key::get_value(const char* name, uint32_t& out) {
 }
 
 int tk_reg_key::get_value(const char* name, char* buffer, uint32_t* size) {
-  if (!size) throw tk_mail_assertion("tk_regk", line_text_no_size);
-  if (!name) throw tk_mail_assertion("tk_regk", line_text_no_name);
+  if (!size) throw tk_mail_assertion(kLocation, line_text_no_size);
+  if (!name) throw tk_mail_assertion(kLocation, line_text_no_name);
   tk_trace(2, "tk_reg_key::get_value(LPTSTR, %s)", name);
   if (!open_) return invalid_handle;
   auto v = store_->read(name);
@@ -140,13 +144,13 @@ int tk_reg_key::get_value(const char* name, char* buffer, uint32_t* size) {
 }
 
 int tk_reg_key::set_value(const char* name, uint32_t number) {
-  if (!open_) throw tk_mail_assertion("tk_regk", line_set_number_closed);
+  if (!open_) throw tk_mail_assertion(kLocation, line_set_number_closed);
   return store_->write_number(name ? name : "", number) ? ok : invalid_handle;
 }
 
 int tk_reg_key::set_value(const char* name, const char* text) {
-  if (!text) throw tk_mail_assertion("tk_regk", line_set_text_no_text);
-  if (!open_) throw tk_mail_assertion("tk_regk", line_set_text_closed);
+  if (!text) throw tk_mail_assertion(kLocation, line_set_text_no_text);
+  if (!open_) throw tk_mail_assertion(kLocation, line_set_text_closed);
   return store_->write_text(name ? name : "", text) ? ok : invalid_handle;
 }
 

@@ -11,9 +11,11 @@
 #ifndef TARNWELL_TK_SINGLE_INSTANCE_H
 #define TARNWELL_TK_SINGLE_INSTANCE_H
 
-namespace tk_singl_detail {
-[[noreturn]] void fail(int line);
-}
+#include "tk/exceptions.h"
+
+// The source name of the rule's internal-error codes, named apart from the
+// kLocation of the files that include this header.
+inline constexpr char kSingleInstanceLocation[] = "tk_singl";
 
 template <class T>
 class tk_singleton {
@@ -23,12 +25,12 @@ class tk_singleton {
 
   // The registered instance; internal error line 59 when there is none.
   static T& instance() {
-    if (!s_instance) tk_singl_detail::fail(59);
+    if (!s_instance) throw tk_mail_assertion(kSingleInstanceLocation, 59);
     return *static_cast<T*>(s_instance);
   }
   // The second access form; internal error line 66 when there is none.
   static T& get_instance() {
-    if (!s_instance) tk_singl_detail::fail(66);
+    if (!s_instance) throw tk_mail_assertion(kSingleInstanceLocation, 66);
     return *static_cast<T*>(s_instance);
   }
   // The registered instance or nullptr; never raises.
@@ -45,11 +47,11 @@ class tk_singleton {
 
   // For objects that follow the rule explicitly instead of at construction.
   static void register_instance(tk_singleton* self) {
-    if (s_instance) tk_singl_detail::fail(35);
+    if (s_instance) throw tk_mail_assertion(kSingleInstanceLocation, 35);
     s_instance = self;
   }
   static void unregister_instance() {
-    if (!s_instance) tk_singl_detail::fail(46);
+    if (!s_instance) throw tk_mail_assertion(kSingleInstanceLocation, 46);
     s_instance = nullptr;
   }
 

@@ -5,6 +5,10 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_utils";
+
 tk_string tk_string::to_upper() {
   tk_trace(1, "tk_string::to_upper(%s)", c_str());
   for (char& c : *this) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -63,7 +67,7 @@ std::vector<std::string> tk_split(const std::string& text, char separator) {
 }
 
 void tk_bytes_to_hex(std::size_t count, const unsigned char* bytes, char* out) {
-  TK_ASSERT_AT(out != nullptr, "tk_utils", 440);
+  TK_ASSERT_AT(out != nullptr, kLocation, 440);
   static const char digits[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < count; ++i) {
     *out++ = digits[bytes[i] >> 4];

@@ -91,7 +91,7 @@ void tk_set_logfile(const std::string& path) {
       throw tk_exception("Logfile name specifies an existing read-only file.", el_serious);
     }
     const tk_fname name(path);
-    if (!tk_is_path_exist(name.folder_path())) {
+    if (!tk_is_folder(name.folder_path())) {
       throw tk_exception("Logfile path does not exist.\nPlease verify the correct path was given.",
                          el_serious);
     }

@@ -3,13 +3,17 @@
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "tk_threa";
+
 tk_thread::tk_thread(bool owns_task) : owns_task_(owns_task) {}
 
 tk_thread::~tk_thread() {
   // A destructor must not throw; both branches are legal here, since
-  // terminate() is only taken for a running thread.
+  // stop_and_wait() is only taken for a running thread.
   if (is_running())
-    terminate();
+    stop_and_wait();
   else
     release();
 }
@@ -22,11 +26,11 @@ bool tk_thread::is_running() const {
 
 void tk_thread::start() {
   tk_trace(1, "tk_thread::start");
-  TK_ASSERT_AT(!is_running(), "tk_threa", 60);
+  TK_ASSERT_AT(!is_running(), kLocation, 60);
   release();
-  TK_ASSERT_AT(task_ == nullptr, "tk_threa", 64);
+  TK_ASSERT_AT(task_ == nullptr, kLocation, 64);
   task_ = create_task();
-  TK_ASSERT_AT(task_ != nullptr, "tk_threa", 67);
+  TK_ASSERT_AT(task_ != nullptr, kLocation, 67);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = true;
@@ -46,15 +50,15 @@ void tk_thread::routine() {
 }
 
 void tk_thread::release() {
-  TK_ASSERT_AT(!is_running(), "tk_threa", 95);
+  TK_ASSERT_AT(!is_running(), kLocation, 95);
   if (thread_.joinable()) thread_.join();
   if (owns_task_) delete task_;
   task_ = nullptr;
 }
 
-int tk_thread::terminate() {
+int tk_thread::stop_and_wait() {
   tk_trace(1, "tk_thread::terminate");
-  TK_ASSERT_AT(thread_.joinable(), "tk_threa", 110);
+  TK_ASSERT_AT(thread_.joinable(), kLocation, 110);
   if (task_) task_->request_stop();
   thread_.join();
   {

@@ -5,7 +5,7 @@
 // connection page and the conversion driver (tk_converter derives from
 // tk_task).
 //
-// A std::thread cannot be ended from outside, so terminate() stops a running
+// A std::thread cannot be ended from outside, so stop_and_wait() stops a running
 // task by asking it (request_stop) and then waits for it. A task that can be
 // interrupted overrides request_stop; one that cannot simply runs to its end.
 #pragma once
@@ -57,9 +57,9 @@ public:
   void release();
 
   // Asks the running task to stop, waits for its thread without a time
-  // limit and releases it. Answers 0. Terminating an idle holder is an
-  // internal error.
-  int terminate();
+  // limit and releases it. Answers 0. Stopping an idle holder is an
+  // internal error. Traced as tk_thread::terminate, its earlier name.
+  int stop_and_wait();
 
   // The task of the current or last run; nullptr when idle.
   tk_task* task() const { return task_; }

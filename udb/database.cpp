@@ -6,6 +6,10 @@
 #include "tk/trace_log.h"
 #include "tk/strings.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "udb_db";
+
 // ---- udb_field ----
 
 udb_field::udb_field(std::string name_, uint32_t size_, const ole_variant& value)
@@ -24,7 +28,7 @@ void udb_field::set_value(const ole_variant& value) {
 udb_record::~udb_record() = default;
 
 void udb_record::add(std::unique_ptr<udb_field> field) {
-  if (!field) throw tk_mail_assertion("udb_db", 27);
+  if (!field) throw tk_mail_assertion(kLocation, 27);
   fields_.push_back(std::move(field));
 }
 
@@ -40,7 +44,7 @@ udb_table::udb_table(std::string name) : name_(std::move(name)) {}
 udb_table::~udb_table() = default;
 
 udb_record* udb_table::get_item() { return nullptr; }
-bool udb_table::is_eof() { return true; }
+bool udb_table::fetch_row() { return false; }
 void udb_table::next() {}
 void udb_table::prev() {}
 void udb_table::first() {}
@@ -76,13 +80,13 @@ bool udb_database::is_table_exist(const std::string& name) const {
 bool udb_database::delete_tab(const std::string& name) {
   tk_trace(1, "udb_database::delete_tab (%s)", name.c_str());
   const std::size_t i = find_table(name);
-  if (i == std::string::npos) throw tk_mail_assertion("udb_db", 44);
+  if (i == std::string::npos) throw tk_mail_assertion(kLocation, 44);
   table_names_.erase(table_names_.begin() + static_cast<std::ptrdiff_t>(i));
   return true;
 }
 
 std::unique_ptr<udb_table> udb_database::query(const std::string&) {
-  throw tk_mail_assertion("udb_db", 70);
+  throw tk_mail_assertion(kLocation, 70);
 }
 
 void udb_database::create_relationships(udb_database&) {}

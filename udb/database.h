@@ -66,7 +66,12 @@ class udb_table {
   // The record under the cursor, or nullptr. The table keeps ownership: the
   // record lives until the next get_item or the table's destruction.
   virtual udb_record* get_item();
-  virtual bool is_eof();
+  // Brings in the row under the cursor and answers whether there is one;
+  // false past the last row. A source table fetches it from the server, so
+  // each call moves on by a row: call it once per row. A DBF table has its
+  // rows at hand and only checks the cursor. The walk of any table:
+  //   for (t.first(); t.fetch_row(); t.next()) use(t.get_item());
+  virtual bool fetch_row();
   virtual void next();
   virtual void prev();
   virtual void first();

@@ -6,6 +6,10 @@
 #include "tk/trace_log.h"
 #include "tk/strings.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "udb_idx";
+
 bool udb_indexes::is_acceptable_name(const std::string& name) const {
   tk_trace(1, "udb_indexes::is_acceptable_name(%s)", name.c_str());
   for (const udb_index& i : items_)
@@ -17,7 +21,7 @@ const udb_index& udb_indexes::get_index(const std::string& name) const {
   tk_trace(1, "udb_indexes::get_index(%s)", name.c_str());
   for (const udb_index& i : items_)
     if (tk_iequals(i.name, name)) return i;
-  throw tk_mail_assertion("udb_idx", 127);
+  throw tk_mail_assertion(kLocation, 127);
 }
 
 udb_index& udb_indexes::get_index(const std::string& name) {

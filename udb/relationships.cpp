@@ -6,6 +6,10 @@
 #include "tk/trace_log.h"
 #include "tk/strings.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "udb_rel";
+
 bool udb_relationships::is_acceptable_name(const std::string& name) const {
   tk_trace(1, "udb_relationships::is_acceptable_name(%s)", name.c_str());
   for (const udb_relationship& r : items_)
@@ -17,7 +21,7 @@ const udb_relationship& udb_relationships::get_index(const std::string& name) co
   tk_trace(1, "udb_relationships::get_index(%s)", name.c_str());
   for (const udb_relationship& r : items_)
     if (tk_iequals(r.name, name)) return r;
-  throw tk_mail_assertion("udb_rel", 122);
+  throw tk_mail_assertion(kLocation, 122);
 }
 
 udb_relationship& udb_relationships::get_index(const std::string& name) {

@@ -6,6 +6,10 @@
 #include "tk/trace_log.h"
 #include "tk/strings.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "udb_sche";
+
 namespace {
 
 // The value kinds of the conformity rules.
@@ -101,12 +105,12 @@ udb_schema& udb_schema::operator=(udb_schema&& other) noexcept {
 }
 
 void udb_schema::add(t_ftd* field) {
-  if (field == nullptr) throw tk_mail_assertion("udb_sche", 108);
+  if (field == nullptr) throw tk_mail_assertion(kLocation, 108);
   fields_.push_back(field);
 }
 
 void udb_schema::add(const t_ftd& field) {
-  if (!owns_) throw tk_mail_assertion("udb_sche", 113);
+  if (!owns_) throw tk_mail_assertion(kLocation, 113);
   fields_.push_back(new t_ftd(field));
 }
 
@@ -130,7 +134,7 @@ bool udb_schema::has_field(const std::string& name) const { return lookup(name) 
 
 const t_ftd& udb_schema::find_field(const std::string& name) const {
   const t_ftd* f = lookup(name);
-  if (f == nullptr) throw tk_mail_assertion("udb_sche", 244);
+  if (f == nullptr) throw tk_mail_assertion(kLocation, 244);
   return *f;
 }
 

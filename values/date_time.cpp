@@ -9,6 +9,10 @@
 #include "values/numbers.h"
 #include "values/value_trace.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ole_date";
+
 namespace {
 
 bool is_c_space(char c) {
@@ -344,7 +348,7 @@ bool ole_date::try_separator_forms(std::string_view t) {
 }
 
 void ole_date::process_milliseconds(const char* seconds) {
-  TK_ASSERT_AT(seconds != nullptr, "ole_date", 266);
+  TK_ASSERT_AT(seconds != nullptr, kLocation, 266);
   process_milliseconds(std::string_view(seconds));
 }
 

@@ -11,6 +11,15 @@
 
 #include "values/value_trace.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "ole_var";
+// A byte array that cannot be had is reported at the line of the first
+// allocation, or at the line of a redimension when an existing array was
+// being resized.
+constexpr int kLineAllocate = 682;
+constexpr int kLineRedimension = 694;
+
 namespace {
 
 // At most this many bytes of a byte array are printed.
@@ -276,7 +285,7 @@ int32_t ole_variant::to_long() const {
     case vt_ui8:
       return static_cast<int32_t>(static_cast<uint32_t>(m_v.ui8));
     default:
-      throw tk_mail_assertion("ole_var", 419);
+      throw tk_mail_assertion(kLocation, 419);
   }
 }
 
@@ -319,7 +328,7 @@ double ole_variant::to_double() const {
     case vt_ui8:
       return static_cast<double>(m_v.ui8);
     default:
-      throw tk_mail_assertion("ole_var", 460);
+      throw tk_mail_assertion(kLocation, 460);
   }
 }
 
@@ -354,7 +363,7 @@ bool ole_variant::to_bool() const {
     case vt_decimal:
       return to_long() != 0;
     default:
-      throw tk_mail_assertion("ole_var", 387);
+      throw tk_mail_assertion(kLocation, 387);
   }
 }
 
@@ -441,7 +450,7 @@ std::size_t ole_variant::get_bytes(const uint8_t*& data) const {
   OLE_TRACE(1, "ole_variant::get_bytes(%d)", m_vt);
   data = nullptr;
   if (m_vt == vt_empty || m_vt == vt_null) return 0;
-  if (m_vt != vt_byte_array) throw tk_mail_assertion("ole_var", 587);
+  if (m_vt != vt_byte_array) throw tk_mail_assertion(kLocation, 587);
   OLE_TRACE(2, "get_safe_array_size");
   OLE_TRACE(2, "lower=%d, upper=%d", 0, static_cast<int>(m_bytes.size()) - 1);
   data = m_bytes.data();
@@ -472,7 +481,7 @@ void ole_variant::attach_string(std::string_view text) {
     m_text.assign(text);
   } catch (const std::bad_alloc&) {
     reset(vt_empty);
-    throw tk_mail_assertion("ole_var", 729);
+    throw tk_mail_assertion(kLocation, 729);
   }
 }
 
@@ -480,7 +489,7 @@ void ole_variant::attach_string(const char* text) { attach_string(std::string_vi
 
 void ole_variant::attach_binary(const uint8_t* bytes, int32_t count) {
   OLE_TRACE(1, "ole_variant::attach_binary(2)");
-  if (bytes == nullptr) throw tk_mail_assertion("ole_var", 653);
+  if (bytes == nullptr) throw tk_mail_assertion(kLocation, 653);
   allocate_safe_array(count);
   std::copy(bytes, bytes + count, m_bytes.begin());
 }
@@ -488,7 +497,7 @@ void ole_variant::attach_binary(const uint8_t* bytes, int32_t count) {
 void ole_variant::attach_binary(const std::vector<uint8_t>& bytes) {
   OLE_TRACE(1, "ole_variant::attach_binary(1)");
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-    throw tk_mail_assertion("ole_var", 682);
+    throw tk_mail_assertion(kLocation, kLineAllocate);
   allocate_safe_array(static_cast<int32_t>(bytes.size()));
   std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
 }
@@ -497,17 +506,17 @@ void ole_variant::allocate_safe_array(int32_t size) {
   OLE_TRACE(1, "ole_variant::allocate_safe_array (size=%d)", size);
   const bool redimension = m_vt == vt_byte_array;
   if (redimension) OLE_TRACE(2, "Redimension array");
-  const int line = redimension ? 694 : 682;
-  if (size < 0) throw tk_mail_assertion("ole_var", line);
+  const int line = redimension ? kLineRedimension : kLineAllocate;
+  if (size < 0) throw tk_mail_assertion(kLocation, line);
   if (!redimension) reset(vt_byte_array);
   try {
     m_bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     reset(vt_empty);
-    throw tk_mail_assertion("ole_var", line);
+    throw tk_mail_assertion(kLocation, line);
   } catch (const std::length_error&) {
     reset(vt_empty);
-    throw tk_mail_assertion("ole_var", line);
+    throw tk_mail_assertion(kLocation, line);
   }
 }
 
@@ -643,7 +652,7 @@ void ole_variant::parse_blob(std::string_view text) {
   OLE_TRACE(2, "Got BLOB size: %d", static_cast<int>(text.size() / 2));
   const std::size_t count = text.size() / 2 - (prefix ? 1 : 0);
   if (count > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-    throw tk_mail_assertion("ole_var", 682);
+    throw tk_mail_assertion(kLocation, kLineAllocate);
   allocate_safe_array(static_cast<int32_t>(count));
   const char* hex = text.data() + (prefix ? 2 : 0);
   for (std::size_t i = 0; i < count; ++i) m_bytes[i] = hex_pair(hex[2 * i], hex[2 * i + 1]);

@@ -15,11 +15,15 @@
 #include "tk/trace_log.h"
 #include "wizard/engine_services.h"
 
+// The source name of this file's internal-error codes. Users quote the codes,
+// so it stays as it is whatever happens to the file's name or code.
+constexpr char kLocation[] = "w_ora";
+
 // ---- dlg_connecting
 
 dlg_connecting::dlg_connecting(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-  require_gui_thread("w_ora", 22);
+  require_gui_thread(kLocation, 22);
   setObjectName(QStringLiteral("dlg_101"));
   setModal(true);
 
@@ -150,8 +154,8 @@ oracle_settings_page::oracle_settings_page()
   layout->addStretch();
 
   connecting_ = new dlg_connecting(this);
-  animation_ = std::make_unique<animation>(connecting_);
-  thread_ = std::make_unique<connection_thread>(animation_.get());
+  logon_task_ = std::make_unique<logon_task>(connecting_);
+  thread_ = std::make_unique<connection_thread>(logon_task_.get());
 }
 
 oracle_settings_page::~oracle_settings_page() {
@@ -189,13 +193,13 @@ int oracle_settings_page::on_next() {
     return -1;
   }
   connecting_->prepare();
-  animation_->connected = false;
+  logon_task_->connected = false;
   thread_->start();
   connecting_->run();
-  return animation_->connected ? 0 : -1;
+  return logon_task_->connected ? 0 : -1;
 }
 
-void oracle_settings_page::animation::run() {
+void oracle_settings_page::logon_task::run() {
   tk_trace(2, "oracle_settings_page::animation::operator()");
   try {
     logon();
@@ -206,7 +210,7 @@ void oracle_settings_page::animation::run() {
   window_->finish();
 }
 
-void oracle_settings_page::animation::logon() {
+void oracle_settings_page::logon_task::logon() {
   connected = false;
   try {
     tarnwell_convertor::instance().connect_oracle_server();

@@ -73,10 +73,11 @@ class oracle_settings_page : public wizard_page {
   dlg_connecting* connecting_window() const { return connecting_; }
 
  private:
-  // The logon, run on the connection thread.
-  class animation : public tk_task {
+  // The logon, run on the connection thread. Its trace line keeps the
+  // class's earlier name, oracle_settings_page::animation.
+  class logon_task : public tk_task {
    public:
-    explicit animation(dlg_connecting* window) : window_(window) {}
+    explicit logon_task(dlg_connecting* window) : window_(window) {}
     void run() override;
     std::atomic<bool> connected{false};
 
@@ -86,17 +87,17 @@ class oracle_settings_page : public wizard_page {
   };
   class connection_thread : public tk_thread {
    public:
-    explicit connection_thread(animation* task) : task_(task) {}
+    explicit connection_thread(logon_task* task) : task_(task) {}
     ~connection_thread() override;
 
    protected:
     tk_task* create_task() override { return task_; }
 
    private:
-    animation* task_;
+    logon_task* task_;
   };
 
   dlg_connecting* connecting_;
-  std::unique_ptr<animation> animation_;
+  std::unique_ptr<logon_task> logon_task_;
   std::unique_ptr<connection_thread> thread_;
 };

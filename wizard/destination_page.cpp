@@ -89,7 +89,7 @@ int sel_file_page::check_destination() {
     wizard_shell::message("You should enter path to DBF database");
     return -1;
   }
-  if (tk_is_path_exist(folder)) {
+  if (tk_is_folder(folder)) {
     overwrite_dlg2 dialog(1013,
                           "The destination database already exists. Select one of the\noptions "
                           "below. Click 'Help' button for more information.");
@@ -108,6 +108,6 @@ int sel_file_page::check_destination() {
     wizard_shell::error("You should enter path to DBF database, not a file name");
     return -1;
   }
-  common_create_path(folder);
+  tk_create_folders(folder);
   return 0;
 }

@@ -426,7 +426,7 @@ TEST_F(agent_run, killed_mid_table_it_leaves_tables_that_open_with_the_records_t
       header = rs.header_length();
       length = rs.record_length();
       uint32_t read = 0;
-      for (rs.first(); !rs.is_eof(); rs.next(), ++read) {
+      for (rs.first(); rs.fetch_row(); rs.next(), ++read) {
         const udb_record* r = rs.get_item();
         ASSERT_NE(r, nullptr);
         if (name == "BIG") {

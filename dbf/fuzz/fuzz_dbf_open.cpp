@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   try {
     dbf_recordset t(table, dbf_recordset::open_read);
-    for (t.first(); !t.is_eof(); t.next()) {
+    for (t.first(); t.fetch_row(); t.next()) {
       try {
         udb_record* r = t.get_item();
         for (std::size_t i = 0; r != nullptr && i < r->size(); ++i) (void)(*r)[i].to_string();

@@ -105,7 +105,7 @@ TEST(dbf_database, merge_appends_to_the_existing_table_as_it_is) {
   auto t = db.get_table("orders", dbf_recordset::open_read);
   ASSERT_EQ(t->record_count(), 15u);
   std::vector<std::string> seen;
-  for (t->first(); !t->is_eof(); t->next()) {
+  for (t->first(); t->fetch_row(); t->next()) {
     udb_record* r = t->get_item();
     seen.push_back((*r)[0].to_string() + ":" + (*r)[1].to_string());
   }

@@ -204,7 +204,7 @@ TEST_F(dbf_table, reads_back_every_kind_it_writes) {
   dbf_database db(dir.path(), dbf_database::flag_create);
   auto table = db.get_table("back", dbf_recordset::open_read);
   ASSERT_EQ(table->record_count(), 1u);
-  ASSERT_FALSE(table->is_eof());
+  ASSERT_TRUE(table->fetch_row());
   udb_record* r = table->get_item();
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->size(), cases.size());
@@ -214,7 +214,7 @@ TEST_F(dbf_table, reads_back_every_kind_it_writes) {
     EXPECT_EQ((*r)[i].to_string(), back[i].text) << cases[i].what;
   }
   table->next();
-  EXPECT_TRUE(table->is_eof());
+  EXPECT_FALSE(table->fetch_row());
   EXPECT_EQ(table->get_item(), nullptr);
 }
 
@@ -352,7 +352,7 @@ TEST_F(dbf_table, deleted_records_are_flagged_with_a_star) {
   write_file(path, b);
   dbf_recordset t(path, dbf_recordset::open_read);
   std::vector<bool> flags;
-  for (t.first(); !t.is_eof(); t.next()) flags.push_back(t.is_deleted());
+  for (t.first(); t.fetch_row(); t.next()) flags.push_back(t.is_deleted());
   EXPECT_EQ(flags, (std::vector<bool>{false, true, false}));
   t.prev();
   t.prev();

@@ -11,7 +11,7 @@ dbf_rows read_dbf(const std::string& folder, const std::string& table) {
   dbf_database db(folder, dbf_database::flag_read_only);
   std::unique_ptr<udb_table> t = db.get_table(table, 1);
   for (std::size_t i = 0; i < t->schema().size(); ++i) out.fields.push_back(t->schema()[i].name);
-  for (t->first(); !t->is_eof(); t->next()) {
+  for (t->first(); t->fetch_row(); t->next()) {
     const udb_record* r = t->get_item();
     std::vector<std::string> row;
     for (std::size_t i = 0; i < r->size(); ++i) row.push_back((*r)[i].to_string());

@@ -1,5 +1,5 @@
 // The worker-thread holder: a task runs once per start, misuse is an
-// internal error naming tk_threa, and terminate() ends a task that can be
+// internal error naming tk_threa, and stop_and_wait() ends a task that can be
 // asked to stop.
 #include <gtest/gtest.h>
 
@@ -68,12 +68,12 @@ TEST(ThreadHolder, RunsTheTaskOncePerStartAndCanStartAgain) {
 TEST(ThreadHolder, MisuseIsAnInternalError) {
   counting_task task(1000);
   holder h(&task);
-  expect_internal_error([&] { h.terminate(); }, 110);  // nothing to terminate
+  expect_internal_error([&] { h.stop_and_wait(); }, 110);  // nothing to terminate
   h.start();
   ASSERT_TRUE(h.is_running());
   expect_internal_error([&] { h.start(); }, 60);    // already running
   expect_internal_error([&] { h.release(); }, 95);  // still running
-  EXPECT_EQ(h.terminate(), 0);
+  EXPECT_EQ(h.stop_and_wait(), 0);
   EXPECT_TRUE(task.stopped_early);
   EXPECT_FALSE(h.is_running());
 

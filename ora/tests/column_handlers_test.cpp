@@ -131,7 +131,7 @@ TEST_F(ora_type_test, every_type_has_its_schema_entry_and_value) {
   ASSERT_EQ(schema.size(), std::size(kAllTypes));
   ASSERT_EQ(t->record_count(), 2u);
 
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   const udb_record* values = t->get_item();
   ASSERT_NE(values, nullptr);
   ASSERT_EQ(values->size(), std::size(kAllTypes));
@@ -151,7 +151,7 @@ TEST_F(ora_type_test, every_type_has_its_schema_entry_and_value) {
   }
   t->next();
 
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   const udb_record* nulls = t->get_item();
   ASSERT_NE(nulls, nullptr);
   for (std::size_t i = 0; i < std::size(kAllTypes); ++i) {
@@ -161,7 +161,7 @@ TEST_F(ora_type_test, every_type_has_its_schema_entry_and_value) {
     EXPECT_EQ(f.vt() == ole_variant::vt_empty ? std::string("<null>") : f.to_string(), c.null_value);
   }
   t->next();
-  EXPECT_TRUE(t->is_eof());
+  EXPECT_FALSE(t->fetch_row());
 }
 
 struct number_case {
@@ -234,7 +234,7 @@ TEST_F(ora_type_test, numbers_are_never_cut_to_the_columns_kind) {
     EXPECT_EQ(t->schema()[i].kind, cases[i].kind);
   }
   for (int row = 0; row < 2; ++row) {
-    ASSERT_FALSE(t->is_eof());
+    ASSERT_TRUE(t->fetch_row());
     const udb_record* r = t->get_item();
     ASSERT_NE(r, nullptr);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -246,7 +246,7 @@ TEST_F(ora_type_test, numbers_are_never_cut_to_the_columns_kind) {
     }
     t->next();
   }
-  EXPECT_TRUE(t->is_eof());
+  EXPECT_FALSE(t->fetch_row());
 }
 
 TEST_F(ora_type_test, long_raw_arrives_through_its_hexadecimal_text) {
@@ -254,7 +254,7 @@ TEST_F(ora_type_test, long_raw_arrives_through_its_hexadecimal_text) {
   const t_ftd& f = t->schema()[1];
   EXPECT_EQ(f.vartype, 65);
   EXPECT_EQ(f.size, 1000000u);
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   const udb_record* r = t->get_item();
   ASSERT_NE(r, nullptr);
   const uint8_t* bytes = nullptr;
@@ -263,13 +263,13 @@ TEST_F(ora_type_test, long_raw_arrives_through_its_hexadecimal_text) {
   EXPECT_EQ(bytes[0], 0x01);
   EXPECT_EQ(bytes[1], 0xAB);
   t->next();
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   EXPECT_TRUE(t->get_item()->operator[](1).is_empty());
   t->next();
 
   // A value longer than the buffer arrives cut, like a long LONG: its first
   // 999,999 bytes, the whole pairs of hexadecimal digits the buffer holds.
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   r = t->get_item();
   ASSERT_EQ((*r)[1].vt(), ole_variant::vt_byte_array);
   const auto cut = (*r)[1].bytes();
@@ -278,7 +278,7 @@ TEST_F(ora_type_test, long_raw_arrives_through_its_hexadecimal_text) {
   EXPECT_EQ(cut[1], 0x23);
   EXPECT_EQ(cut[999998], 0x23);
   t->next();
-  EXPECT_TRUE(t->is_eof());
+  EXPECT_FALSE(t->fetch_row());
 }
 
 TEST_F(ora_type_test, lobs_are_read_whole_piece_by_piece) {
@@ -292,7 +292,7 @@ TEST_F(ora_type_test, lobs_are_read_whole_piece_by_piece) {
   EXPECT_EQ(t->schema()[1].vartype, 8);
   EXPECT_EQ(t->schema()[2].vartype, 65);
 
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   const udb_record* r = t->get_item();
   EXPECT_EQ((*r)[1].vt(), ole_variant::vt_bstr);
   EXPECT_EQ((*r)[1].to_string().size(), 70000u);
@@ -301,7 +301,7 @@ TEST_F(ora_type_test, lobs_are_read_whole_piece_by_piece) {
   t->next();
 
   // An empty CLOB is an empty text, not a NULL; an empty BLOB no bytes.
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   r = t->get_item();
   EXPECT_EQ((*r)[1].vt(), ole_variant::vt_bstr);
   EXPECT_EQ((*r)[1].to_string(), "");
@@ -309,13 +309,13 @@ TEST_F(ora_type_test, lobs_are_read_whole_piece_by_piece) {
   EXPECT_EQ((*r)[2].bytes().size(), 0u);
   t->next();
 
-  ASSERT_FALSE(t->is_eof());
+  ASSERT_TRUE(t->fetch_row());
   r = t->get_item();
   EXPECT_TRUE((*r)[1].is_empty());
   const auto bytes = (*r)[2].bytes();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), blob);
   t->next();
-  EXPECT_TRUE(t->is_eof());
+  EXPECT_FALSE(t->fetch_row());
 }
 
 // Oracle's 7-byte DATE: century + 100, year of century + 100, month, day,

@@ -234,7 +234,7 @@ TEST_F(ora_table_test, the_cursor_stops_at_the_row_count_taken_at_open) {
   {
     auto empty = db->get_table("EMPTY_T", 1);
     EXPECT_EQ(empty->record_count(), 0u);
-    EXPECT_TRUE(empty->is_eof());
+    EXPECT_FALSE(empty->fetch_row());
   }
   {
     // Rows added after the table was opened are not read.
@@ -256,7 +256,7 @@ TEST_F(ora_table_test, the_cursor_stops_at_the_row_count_taken_at_open) {
 TEST_F(ora_table_test, result_sets_fetch_for_get_item_when_needed) {
   auto db = logon();
   ora_query_results q(1, "select A from THREE order by A");
-  // get_item without is_eof fetches the next row itself.
+  // get_item without fetch_row fetches the next row itself.
   for (const char* expected : {"1", "2", "3"}) {
     udb_record* r = q.get_item();
     ASSERT_NE(r, nullptr);

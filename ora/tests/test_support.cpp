@@ -5,7 +5,7 @@ namespace ora_test {
 std::vector<std::vector<std::string>> read_rows(udb_table& table) {
   std::vector<std::vector<std::string>> rows;
   table.first();
-  while (!table.is_eof()) {
+  while (table.fetch_row()) {
     udb_record* record = table.get_item();
     if (!record) break;
     std::vector<std::string> row;

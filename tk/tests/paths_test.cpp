@@ -112,7 +112,7 @@ TEST(FileTests, FileAndFolderExistence) {
     EXPECT_EQ(tk_is_file_exist(dir / c.name, tk_access_read), c.read);
     EXPECT_EQ(tk_is_file_exist(dir / c.name, 0), c.read);
     EXPECT_EQ(tk_is_file_exist(dir / c.name, tk_access_read_write), c.read_write);
-    EXPECT_EQ(tk_is_path_exist(dir / c.name), c.path);
+    EXPECT_EQ(tk_is_folder(dir / c.name), c.path);
   }
 }
 
@@ -120,8 +120,8 @@ TEST(FileTests, PathTestsLeaveTheCurrentFolderAloneAndTraceTheirCall) {
   temp_dir dir;
   const std::string before = cwd();
   trace_capture trace(1);
-  EXPECT_TRUE(tk_is_path_exist(dir.path()));
-  EXPECT_TRUE(tk_is_path_exist(""));  // the program's folder
+  EXPECT_TRUE(tk_is_folder(dir.path()));
+  EXPECT_TRUE(tk_is_folder(""));  // the program's folder
   EXPECT_FALSE(tk_is_file_exist(dir / "none", tk_access_read));
   EXPECT_EQ(cwd(), before);
   EXPECT_TRUE(trace.contains("tk_is_path_exist(" + dir.path() + ")"));
@@ -219,7 +219,7 @@ TEST(CreatePath, CreatesEveryMissingLevel) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
     if (*c.exists) std::filesystem::create_directories(dir / c.exists);
-    common_create_path(dir / c.path);
+    tk_create_folders(dir / c.path);
     const std::string want = std::filesystem::path(dir / c.path).lexically_normal().string();
     EXPECT_TRUE(dir_exists(want)) << want;
   }
@@ -230,7 +230,7 @@ TEST(CreatePath, CreatesRelativePathsAndTracesItsLevels) {
   std::filesystem::create_directories(dir / "data");
   in_dir here(dir.path());
   trace_capture trace(1);
-  common_create_path("data/dbf/out");
+  tk_create_folders("data/dbf/out");
   EXPECT_TRUE(dir_exists(dir / "data/dbf/out"));
   // out is stacked, the loop stops at dbf whose parent exists; dbf is made
   // first, then the stacked level joined with "/".
@@ -263,7 +263,7 @@ TEST(CreatePath, RefusedFolderRaisesTheSystemErrorAndKeepsWhatWasMade) {
     ASSERT_EQ(mkdir((dir / "locked").c_str(), 0555), 0);
     unprivileged as_user;  // root would write into the read-only folder
     try {
-      common_create_path(dir / c.path);
+      tk_create_folders(dir / c.path);
       ADD_FAILURE() << "nothing raised";
     } catch (const tk_exception_ex& e) {
       EXPECT_EQ(e.code(), c.error);

@@ -15,14 +15,14 @@
 
 namespace {
 
-enum class kind { stdio, memory };
+enum class kind { disk, memory };
 
 std::unique_ptr<tk_file> open_file(kind k, const std::string& name, uint8_t mode) {
-  if (k == kind::stdio) return std::make_unique<tk_stdio_file>(name, mode);
+  if (k == kind::disk) return std::make_unique<tk_disk_file>(name, mode);
   return std::make_unique<tk_memory_file>(name, mode);
 }
 
-const char* kind_name(kind k) { return k == kind::stdio ? "stdio" : "memory"; }
+const char* kind_name(kind k) { return k == kind::disk ? "disk" : "memory"; }
 
 const raised none{"<nothing raised>", -1};
 const raised bad_path{"Bad path or busy with another process", 1};
@@ -50,7 +50,7 @@ TEST(Files, OpeningRaisesUnderItsExactConditions) {
       {"unreadable file, read only", "wo.dbf", tk_file::mode_read, bad_path},
       {"existing file, update", "rw.dbf", tk_file::mode_update, none},
   };
-  for (kind k : {kind::stdio, kind::memory}) {
+  for (kind k : {kind::disk, kind::memory}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind_name(k)) + ": " + c.name);
       temp_dir dir;
@@ -71,7 +71,7 @@ TEST(Files, IoFailuresRaiseTheirMessages) {
     const char* name;
     uint8_t mode;
     std::function<void(tk_file&)> action;
-    raised stdio, memory;
+    raised disk, memory;
   } cases[] = {
       {"read past the end", 0, [](tk_file& f) { char b[4]; f.get_at(8, b, 4); }, read_failed, read_failed},
       {"read at the end", 0, [](tk_file& f) { f.get_byte(10); }, read_failed, read_failed},
@@ -83,19 +83,19 @@ TEST(Files, IoFailuresRaiseTheirMessages) {
       {"read the last byte", 0, [](tk_file& f) { EXPECT_EQ(f.get_byte(9), '9'); }, none, none},
       {"read everything", 0, [](tk_file& f) { char b[10]; f.get_at(0, b, 10); }, none, none},
   };
-  for (kind k : {kind::stdio, kind::memory}) {
+  for (kind k : {kind::disk, kind::memory}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind_name(k)) + ": " + c.name);
       temp_dir dir;
       write_file(dir / "t.dbf", "0123456789");
       auto file = open_file(k, dir / "t.dbf", c.mode);
-      EXPECT_EQ(raised_by([&] { c.action(*file); }), k == kind::stdio ? c.stdio : c.memory);
+      EXPECT_EQ(raised_by([&] { c.action(*file); }), k == kind::disk ? c.disk : c.memory);
     }
   }
 }
 
 TEST(Files, OutOfRangeReadTracesItsThreeNumbers) {
-  for (kind k : {kind::stdio, kind::memory}) {
+  for (kind k : {kind::disk, kind::memory}) {
     SCOPED_TRACE(kind_name(k));
     temp_dir dir;
     write_file(dir / "t.dbf", "0123456789");
@@ -110,7 +110,7 @@ TEST(Files, OutOfRangeReadTracesItsThreeNumbers) {
 TEST(Files, FullDiskRaisesCannotWrite) {
   // /dev/full accepts the open and refuses every write with ENOSPC.
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  tk_stdio_file direct("/dev/full", tk_file::mode_update);
+  tk_disk_file direct("/dev/full", tk_file::mode_update);
   EXPECT_EQ(raised_by([&] { direct.put_at(0, "abc", 3); }), write_failed);
   tk_memory_file memory("/dev/full", tk_file::mode_update);
   memory.put_at(0, "abc", 3);
@@ -147,7 +147,7 @@ TEST(Files, WritesAtOffsetsGrowWithZeroBytes) {
       {"header rewrite after appends", bytes(8, '\0'), {{8, "r1"}, {4, "\x01"}, {10, "r2"}, {4, "\x02"}},
        bytes(4, '\0') + "\x02" + bytes(3, '\0') + "r1r2"},
   };
-  for (kind k : {kind::stdio, kind::memory}) {
+  for (kind k : {kind::disk, kind::memory}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kind_name(k)) + ": " + c.name);
       temp_dir dir;
@@ -201,7 +201,7 @@ TEST(Files, MappedHeadIsRewrittenInPlaceAndSeenAtOnce) {
     const std::string path = dir / "t.dbf";
     write_file(path, c.initial);
     {
-      tk_stdio_file file(path, tk_file::mode_update);
+      tk_disk_file file(path, tk_file::mode_update);
       const bool mapped = file.keep_head_mapped(c.head);
       EXPECT_EQ(mapped, c.mappable && maps_in_place(dir.path()));
       EXPECT_EQ(file.is_head_mapped(), mapped);
@@ -219,13 +219,13 @@ TEST(Files, MappedHeadIsRewrittenInPlaceAndSeenAtOnce) {
 TEST(Files, ReadOnlyFileKeepsNoMappedHead) {
   temp_dir dir;
   write_file(dir / "t.dbf", "abcdefgh");
-  tk_stdio_file file(dir / "t.dbf", tk_file::mode_read);
+  tk_disk_file file(dir / "t.dbf", tk_file::mode_read);
   EXPECT_FALSE(file.keep_head_mapped(4));
   EXPECT_FALSE(file.is_head_mapped());
 }
 
 TEST(Files, NumbersAreLittleEndianAndZeroExtended) {
-  for (kind k : {kind::stdio, kind::memory}) {
+  for (kind k : {kind::disk, kind::memory}) {
     SCOPED_TRACE(kind_name(k));
     temp_dir dir;
     write_file(dir / "t.dbf", std::string("\x03\xff\x34\x12\x78\x56\x34\x12\xfe\xff\xff\xff", 12));
@@ -241,7 +241,7 @@ TEST(Files, NumbersAreLittleEndianAndZeroExtended) {
 }
 
 TEST(Files, CreateTruncatesAndNamesAreMadeAbsolute) {
-  for (kind k : {kind::stdio, kind::memory}) {
+  for (kind k : {kind::disk, kind::memory}) {
     SCOPED_TRACE(kind_name(k));
     temp_dir dir;
     write_file(dir / "t.dbf", "old content");
@@ -256,7 +256,7 @@ TEST(Files, CreateTruncatesAndNamesAreMadeAbsolute) {
     ASSERT_EQ(chdir(before.c_str()), 0);
     EXPECT_EQ(read_file(dir / "t.dbf"), "");
   }
-  EXPECT_EQ(internal_code_of([] { tk_stdio_file f("", tk_file::mode_create); }), "746b5f66696c655c3230");
+  EXPECT_EQ(internal_code_of([] { tk_disk_file f("", tk_file::mode_create); }), "746b5f66696c655c3230");
   EXPECT_EQ(internal_code_of([] { tk_memory_file f("", tk_file::mode_read); }), "746b5f66696c655c3230");
 }
 

@@ -32,7 +32,7 @@ BENCHMARK(BM_TraceBelowThreshold);
 // count at offset 4 rewritten, as the table writer does for every record.
 void BM_StdioAppendRecord(benchmark::State& state) {
   temp_dir dir;
-  tk_stdio_file file(dir / "t.dbf", tk_file::mode_create);
+  tk_disk_file file(dir / "t.dbf", tk_file::mode_create);
   const auto size = static_cast<uint32_t>(state.range(0));
   std::string record(size, 'x');
   const uint32_t header = 32;

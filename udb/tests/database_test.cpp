@@ -62,7 +62,7 @@ TEST(udb_table, base_cursor_is_empty) {
     sink() : udb_table("t") {}
     void append_record(const udb_record&) override {}
   } t;
-  EXPECT_TRUE(t.is_eof());
+  EXPECT_FALSE(t.fetch_row());
   EXPECT_EQ(t.get_item(), nullptr);
 }
 
