@@ -158,7 +158,7 @@ bool parse_cmd_line(int argc, const char* const* argv) {
 
 std::vector<std::string> process_tab_file(const std::string& path) {
   tk_trace(1, "process_tab_file(%s)", path.c_str());
-  std::FILE* f = tk_is_file_exist(path.c_str(), 0x4000) ? std::fopen(path.c_str(), "r") : nullptr;
+  std::FILE* f = tk_is_file_exist(path.c_str(), tk_access_read) ? std::fopen(path.c_str(), "r") : nullptr;
   if (!f)
     exit_with_message(
         "Table names file does not exist.\nPlease verify the correct path/name was given.");
@@ -193,12 +193,12 @@ void check_dest(const std::string& path) {
   if (tk_is_path_exist(path.c_str())) {
     if (tarnwell_convertor::instance().mode() == mode_overwrite_all) {
       tk_trace(2, "Make DBF directory empty");
-      dbf_database folder(path, 4);
+      dbf_database folder(path, dbf_database::flag_create);
       folder.delete_all_tables();
     }
     return;
   }
-  if (tk_is_file_exist(path.c_str(), 0x4000))
+  if (tk_is_file_exist(path.c_str(), tk_access_read))
     exit_with_message("You should enter path to DBF database, not a file name");
   common_create_path(path.c_str());
 }

@@ -15,10 +15,6 @@ namespace {
 // Where the kept settings live in the store.
 constexpr const char* settings_path = "Software\\Norvane\\Tarnwell";
 
-// Destination open flags: 4 only creates tables; 8 also opens existing ones.
-constexpr uint32_t dest_flags_create = 4;
-constexpr uint32_t dest_flags_merge = 8;
-
 // Source line named by the internal error of get_all_tables.
 constexpr int line_get_all_tables = 46;
 }  // namespace
@@ -107,7 +103,10 @@ void tarnwell_convertor::run() {
   error_handler& handler = error_handler::instance();
   init_conversion stamp(progress_.finished_flag(), true, events_);
   try {
-    const uint32_t flags = mode_ == mode_overwrite_all ? dest_flags_create : dest_flags_merge;
+    // Overwriting the whole folder only ever creates tables; in the other
+    // modes create_table may meet an existing table and open it.
+    const uint32_t flags =
+        mode_ == mode_overwrite_all ? dbf_database::flag_create : dbf_database::flag_merge;
     dbf_database dest(destination_, flags);
     convert_tables(dest);
   } catch (const tk_final_exception&) {
@@ -155,7 +154,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
       events.table_missing(listed);
       return;
     }
-    std::unique_ptr<udb_table> src = source.get_table(listed, 1);
+    std::unique_ptr<udb_table> src = source.get_table(listed, udb_database::open_read);
     if (!src) {
       tk_trace(3, "Skip system/linked table '%s'", listed.c_str());
       return;
