@@ -201,7 +201,7 @@ uint32_t fpt_memo_file::get_block_number(const char* reference, uint32_t length)
   tk_trace(1, "fpt_memo_file::get_block_number");
   TK_ASSERT_AT(reference != nullptr, "dbf_memo", 202);
   // Visual FoxPro tables keep a binary block number in a 4-byte field.
-  if ((kind_ == 8 || kind_ == 12) && length == 4)
+  if ((kind_ == dbf_memo_vfp || kind_ == dbf_memo_dct) && length == 4)
     return le32(reinterpret_cast<const unsigned char*>(reference));
   return parse_block(reference, length);
 }

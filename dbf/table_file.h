@@ -36,22 +36,11 @@ uint16_t dbf_get_vartype(const dbf_descriptor& d);
 // fixed-size types (B D F I L N T Y), the 16-bit length for the others.
 uint32_t dbf_get_size(const dbf_descriptor& d);
 
-// Memo kinds of get_memo_type.
-enum dbf_memo_kind : int {
-  dbf_memo_none = 0,
-  dbf_memo_old = 1,     // dBASE III ".dbt" (the one we write)
-  dbf_memo_dbase4 = 3,  // dBASE IV ".dbt"
-  dbf_memo_fpt = 4,     // FoxPro ".fpt"
-  dbf_memo_vfp = 8,     // Visual FoxPro ".fpt"
-  dbf_memo_dct = 12,    // Visual FoxPro database container ".dct"
-  dbf_memo_smt = 16,    // ".smt"
-};
-
 class dbf_recordset : public udb_table {
  public:
   // Opening types: 1 read only, 8 read and append. Both read and check the
   // file and its memo file. The table's name is the full path.
-  static constexpr int open_read = 1;
+  static constexpr int open_read = udb_database::open_read;
   static constexpr int open_append = 8;
 
   // A file that is not a DBF table raises dbf_exception "File does not

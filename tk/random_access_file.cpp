@@ -91,9 +91,9 @@ tk_file::~tk_file() {
 
 int tk_file::open_by_mode() const {
   int flags = O_RDONLY;
-  if ((m_mode & 3) == 3) {
+  if ((m_mode & mode_create) == mode_create) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
-  } else if (m_mode & 1) {
+  } else if (is_writable()) {
     flags = O_RDWR;
   }
   const int fd = open(m_name.c_str(), flags | O_CLOEXEC, 0666);

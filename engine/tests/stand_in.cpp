@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "dbf/folder_database.h"
+#include "dbf/table_file.h"
 #include "engine/tests/program_runner.h"
 
 int oraemu_tool(const std::vector<std::string>& args) {
@@ -26,7 +27,7 @@ void make_service(const std::string& service, const std::string& user, const std
 dbf_rows read_dbf(const std::string& folder, const std::string& table) {
   dbf_rows out;
   dbf_database db(folder, dbf_database::flag_read_only);
-  std::unique_ptr<udb_table> t = db.get_table(table, 1);
+  std::unique_ptr<udb_table> t = db.get_table(table, dbf_recordset::open_read);
   for (std::size_t i = 0; i < t->schema().size(); ++i) out.fields.push_back(t->schema()[i].name);
   for (t->first(); !t->is_eof(); t->next()) {
     const udb_record* r = t->get_item();
