@@ -77,7 +77,7 @@ void exit_with_message(const std::string& text) {
     std::fflush(stderr);
   }
   std::fflush(stdout);
-  std::exit(255);
+  std::exit(exit_status_failure);
 }
 
 bool parse_mode(const std::string& text, long& out) {
@@ -158,7 +158,8 @@ bool parse_cmd_line(int argc, const char* const* argv) {
 
 std::vector<std::string> process_tab_file(const std::string& path) {
   tk_trace(1, "process_tab_file(%s)", path.c_str());
-  std::FILE* f = tk_is_file_exist(path.c_str(), tk_access_read) ? std::fopen(path.c_str(), "r") : nullptr;
+  std::FILE* f =
+      tk_is_file_exist(path.c_str(), tk_access_read) ? std::fopen(path.c_str(), "r") : nullptr;
   if (!f)
     exit_with_message(
         "Table names file does not exist.\nPlease verify the correct path/name was given.");

@@ -112,7 +112,7 @@ void tarnwell_convertor::run() {
   } catch (const tk_final_exception&) {
     // The run was ended on purpose (the user's "Abort", a stop request).
   } catch (const tk_exception& e) {
-    handler.handle(e, 1);
+    handler.handle(e, error_handler::caller_is_ending);
   } catch (const std::exception& e) {
     tk_trace(3, "ERROR:\n%s", e.what());
     events.run_failed(e.what());
@@ -189,7 +189,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
   } catch (const tk_exception& e) {
     error_handler& handler = error_handler::instance();
     handler.set_context(listed);
-    handler.handle(e, 0);
+    handler.handle(e, error_handler::caller_goes_on);
   }
 }
 
@@ -205,7 +205,7 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
     } catch (const dbf_exception& e) {
       error_handler& handler = error_handler::instance();
       handler.set_record_context(listed, record + 1);
-      handler.handle(e, 0);
+      handler.handle(e, error_handler::caller_goes_on);
     }
     source.next();
     progress_.set_record(++record);
