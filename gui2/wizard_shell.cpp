@@ -49,8 +49,8 @@ wizard_shell::wizard_shell(const std::string& title, int icon_id, int watermark_
   // commit pages (no way back into a run); their button still reads Next.
   setButtonText(QWizard::CommitButton, tr("&Next >"));
 
-  watermark_ = artwork_pixmap(watermark_id, QSize(164, 314));
-  header_ = artwork_pixmap(header_id, QSize(49, 49));
+  watermark_ = artwork_pixmap(watermark_id, watermark_size);
+  header_ = artwork_pixmap(header_id, header_size);
   setPixmap(QWizard::LogoPixmap, header_);
 
   // Back goes through the page first (on_back may keep it), so the frame's
@@ -119,6 +119,11 @@ bool wizard_shell::question(const std::string& text, bool second_default) {
                     second_default ? QMessageBox::No : QMessageBox::Yes, box_owner());
   });
   return answer == QMessageBox::Yes;
+}
+
+void wizard_shell::set_page(int id, wizard_page* page) {
+  if (page->is_exterior()) page->setPixmap(QWizard::WatermarkPixmap, watermark_);
+  setPage(id, page);
 }
 
 void wizard_shell::add_page(wizard_page* page) {
