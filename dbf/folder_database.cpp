@@ -9,6 +9,7 @@
 #include "dbf/file_lookup.h"
 #include "dbf/table_file.h"
 #include "dbf/name_validators.h"
+#include "tk/byte_order.h"
 #include "tk/exceptions.h"
 #include "tk/random_access_file.h"
 #include "tk/paths.h"
@@ -20,11 +21,6 @@ namespace {
 bool ends_with_ext(const std::string& name, const char* ext) {
   const std::size_t n = std::char_traits<char>::length(ext);
   return name.size() >= n && tk_iequals(std::string_view(name).substr(name.size() - n), ext);
-}
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Gives a file written under a passing name its own name, replacing any
@@ -163,8 +159,8 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   if (header_length > 0xFFFF || record_length > 0xFFFF)
     throw dbf_exception(dbf_msg_record_too_long);
   header[0] = has_memo ? 0x83 : 0x03;
-  put16(header + 8, static_cast<uint32_t>(header_length));
-  put16(header + 10, static_cast<uint32_t>(record_length));
+  tk_put_le16(header + 8, static_cast<uint16_t>(header_length));
+  tk_put_le16(header + 10, static_cast<uint16_t>(record_length));
 
   // The table file is written under a passing name and takes its own name
   // only once it is whole and its memo file exists: a full disk or a killed

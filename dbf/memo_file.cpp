@@ -2,18 +2,13 @@
 
 #include <cstring>
 
+#include "tk/byte_order.h"
 #include "tk/trace_log.h"
 
 namespace {
 
 constexpr uint64_t max_offset = 0xFFFFFFFFu;  // tk_file offsets are 32-bit
 
-uint32_t le32(const unsigned char* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint32_t be32(const unsigned char* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
 
 // The decimal block number of a text reference, as "%d" reads it: leading
 // spaces, an optional sign, digits up to the first other byte. Anything
@@ -118,7 +113,7 @@ old_memo_file::old_memo_file(const std::string& name, uint8_t mode) : dbf_memo_f
   } catch (const tk_exception&) {
     throw dbf_exception(dbf_msg_memo_read);
   }
-  next_block_ = le32(raw);
+  next_block_ = tk_get_le32(raw);
   tk_trace(2, "Next block=%d", static_cast<int>(next_block_));
   if (next_block_ == 0) throw dbf_exception(dbf_msg_memo_read);
   if (is_writable()) {
@@ -154,10 +149,8 @@ uint32_t old_memo_file::store(std::string_view text) {
   write_memo(block, text);
   const uint64_t blocks = (text.size() + 2 + block_size - 1) / block_size;
   next_block_ = static_cast<uint32_t>(block + blocks);
-  unsigned char raw[4] = {static_cast<unsigned char>(next_block_),
-                          static_cast<unsigned char>(next_block_ >> 8),
-                          static_cast<unsigned char>(next_block_ >> 16),
-                          static_cast<unsigned char>(next_block_ >> 24)};
+  unsigned char raw[4];
+  tk_put_le32(raw, next_block_);
   put_at(0, raw, sizeof raw);
   return block;
 }
@@ -179,7 +172,7 @@ void dbt_memo_file::read_memo(uint32_t block, std::string& text) {
   check_block_offset(offset);
   std::string head;
   read_exact(offset, 8, head);
-  const uint32_t length = le32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
+  const uint32_t length = tk_get_le32(head.data() + 4);
   if (length < 8) throw dbf_exception(dbf_msg_memo_read);
   read_exact(offset + 8, length - 8, text);
 }
@@ -192,7 +185,7 @@ fpt_memo_file::fpt_memo_file(const std::string& name, uint8_t mode, int kind)
   if (get_length() < 8) throw dbf_exception(dbf_msg_memo_corrupted);
   unsigned char raw[2];
   get_at(6, raw, 2);
-  block_size_ = uint32_t{raw[0]} << 8 | raw[1];
+  block_size_ = tk_get_be16(raw);
   if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
   tk_trace(2, "FPT block size=%d", static_cast<int>(block_size_));
 }
@@ -202,7 +195,7 @@ uint32_t fpt_memo_file::get_block_number(const char* reference, uint32_t length)
   TK_ASSERT_AT(reference != nullptr, "dbf_memo", 202);
   // Visual FoxPro tables keep a binary block number in a 4-byte field.
   if ((kind_ == dbf_memo_vfp || kind_ == dbf_memo_dct) && length == 4)
-    return le32(reinterpret_cast<const unsigned char*>(reference));
+    return tk_get_le32(reference);
   return parse_block(reference, length);
 }
 
@@ -213,7 +206,7 @@ void fpt_memo_file::read_memo(uint32_t block, std::string& text) {
   check_block_offset(offset);
   std::string head;
   read_exact(offset, 8, head);
-  const uint32_t length = be32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
+  const uint32_t length = tk_get_be32(head.data() + 4);
   read_exact(offset + 8, length, text);
 }
 
@@ -234,7 +227,7 @@ uint32_t smt_memo_file::get_block_number(const char* reference, uint32_t length)
     tk_trace(1, "No MEMO block!");
     return 0;
   }
-  return le32(reinterpret_cast<const unsigned char*>(reference) + 6);
+  return tk_get_le32(reference + 6);
 }
 
 void smt_memo_file::read_memo(uint32_t block, std::string& text) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tk/byte_order.h"
 #include "tk/exceptions.h"
 #include "tk/paths.h"
 #include "tk/trace_log.h"
@@ -172,13 +173,13 @@ uint8_t tk_stdio_file::get_byte(uint32_t offset) {
 uint16_t tk_stdio_file::get_word(uint32_t offset) {
   uint8_t b[2] = {0, 0};
   get_at(offset, b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return tk_get_le16(b);
 }
 
 uint32_t tk_stdio_file::get_dword(uint32_t offset) {
   uint8_t b[4] = {0, 0, 0, 0};
   get_at(offset, b, 4);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return tk_get_le32(b);
 }
 
 void tk_stdio_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
@@ -249,14 +250,12 @@ uint8_t tk_memory_file::get_byte(uint32_t offset) {
 
 uint16_t tk_memory_file::get_word(uint32_t offset) {
   check_range(offset, 2);
-  const uint8_t* b = m_buffer.data() + offset;
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return tk_get_le16(m_buffer.data() + offset);
 }
 
 uint32_t tk_memory_file::get_dword(uint32_t offset) {
   check_range(offset, 4);
-  const uint8_t* b = m_buffer.data() + offset;
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return tk_get_le32(m_buffer.data() + offset);
 }
 
 void tk_memory_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
