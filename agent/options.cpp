@@ -37,9 +37,13 @@ std::string traceable_argument(const char* arg) {
 
 }  // namespace
 
+// The program's version, as the usage text's first line shows it.
+constexpr int version_major = 1;
+constexpr int version_minor = 1;
+
 std::string usage_text() {
   char first[64];
-  std::snprintf(first, sizeof first, "TARNWELLAGENT v%d.%d", 1, 1);
+  std::snprintf(first, sizeof first, "TARNWELLAGENT v%d.%d", version_major, version_minor);
   std::string u = first;
   u += "\n"
        "Usage: TARNWELLAGENT.EXE OPTIONS\n"

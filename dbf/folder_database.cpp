@@ -126,9 +126,10 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  header[1] = static_cast<uint8_t>(local.tm_year % 100);
-  header[2] = static_cast<uint8_t>(local.tm_mon + 1);
-  header[3] = static_cast<uint8_t>(local.tm_mday);
+  uint8_t* date = header + dbf_offset_date;
+  date[0] = static_cast<uint8_t>(local.tm_year % 100);
+  date[1] = static_cast<uint8_t>(local.tm_mon + 1);
+  date[2] = static_cast<uint8_t>(local.tm_mday);
 
   // Build every descriptor before touching the disk, so that a table that
   // cannot be written leaves no file behind.
@@ -158,9 +159,9 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   // Both lengths are 16-bit in the header.
   if (header_length > 0xFFFF || record_length > 0xFFFF)
     throw dbf_exception(dbf_msg_record_too_long);
-  header[0] = has_memo ? 0x83 : 0x03;
-  tk_put_le16(header + 8, static_cast<uint16_t>(header_length));
-  tk_put_le16(header + 10, static_cast<uint16_t>(record_length));
+  header[dbf_offset_version] = has_memo ? dbf_version_with_memo : dbf_version_plain;
+  tk_put_le16(header + dbf_offset_header_length, static_cast<uint16_t>(header_length));
+  tk_put_le16(header + dbf_offset_record_length, static_cast<uint16_t>(record_length));
 
   // The table file is written under a passing name and takes its own name
   // only once it is whole and its memo file exists: a full disk or a killed

@@ -146,7 +146,8 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
   check_file();
   // The record count is rewritten after every appended record: kept mapped,
   // that costs a store instead of a second system call per record.
-  if (type == open_append) file_->keep_head_mapped(8);
+  if (type == open_append)
+    file_->keep_head_mapped(dbf_offset_record_count + sizeof(uint32_t));
   init_schema();
   try {
     init_memo_file(get_memo_type());
@@ -157,7 +158,7 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
     else
       tk_trace(3, "Error:\n%s: %s", table.c_str(), e.what());
   }
-  record_count_ = tk_get_le32(header_ + 4);
+  record_count_ = tk_get_le32(header_ + dbf_offset_record_count);
 }
 
 dbf_recordset::~dbf_recordset() { tk_trace(2, "dbf_recordset::dtor"); }
@@ -169,9 +170,9 @@ void dbf_recordset::check_file() {
     throw dbf_exception(dbf_msg_not_dbf);
   }
   file_->get_at(0, header_, dbf_header_size);
-  header_length_ = tk_get_le16(header_ + 8);
-  record_length_ = tk_get_le16(header_ + 10);
-  const auto count = static_cast<int32_t>(tk_get_le32(header_ + 4));
+  header_length_ = tk_get_le16(header_ + dbf_offset_header_length);
+  record_length_ = tk_get_le16(header_ + dbf_offset_record_length);
+  const auto count = static_cast<int32_t>(tk_get_le32(header_ + dbf_offset_record_count));
   if (record_length_ <= 1 || count < 0) {
     tk_trace(2, "Invalid DBF header");
     throw dbf_exception(dbf_msg_not_dbf);
@@ -242,19 +243,22 @@ void dbf_recordset::init_schema() {
 
 int dbf_recordset::get_memo_type() const {
   tk_trace(1, "dbf_recordset::get_memo_type");
-  const uint8_t version = header_[0];
-  const uint8_t flags = header_[28];
+  const uint8_t version = header_[dbf_offset_version];
+  const uint8_t flags = header_[dbf_offset_table_flags];
+  // Visual FoxPro's table flags.
+  constexpr uint8_t flag_has_memo = 0x02;
+  constexpr uint8_t flag_database_container = 0x04;
   switch (version) {
     case 0x30: case 0x31: case 0x32:
-      if (flags & 0x02) {
+      if (flags & flag_has_memo) {
         tk_trace(2, "MEMO TYPE=Visual FoxPro 3.0");
-        return (flags & 0x04) ? dbf_memo_dct : dbf_memo_vfp;
+        return (flags & flag_database_container) ? dbf_memo_dct : dbf_memo_vfp;
       }
       break;
     case 0x7B: case 0x8B: case 0xCB:
       tk_trace(2, "MEMO TYPE=DBASE IV");
       return dbf_memo_dbase4;
-    case 0x83:
+    case dbf_version_with_memo:
       tk_trace(2, "MEMO TYPE=OLD (FoxBASE/dBASE III)");
       return dbf_memo_old;
     case 0xE5:
@@ -337,8 +341,9 @@ void dbf_recordset::append_record(const udb_record& record) {
     throw;
   }
   ++record_count_;
-  tk_put_le32(header_ + 4, record_count_);
-  file_->put_at(4, header_ + 4, 4);
+  uint8_t* count = header_ + dbf_offset_record_count;
+  tk_put_le32(count, record_count_);
+  file_->put_at(dbf_offset_record_count, count, sizeof(uint32_t));
 }
 
 void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& value, char* out) {

@@ -28,6 +28,18 @@ constexpr uint32_t dbf_header_size = 32;
 constexpr uint32_t dbf_descriptor_size = 32;
 constexpr uint8_t dbf_terminator = 0x0D;
 
+// Where the header's fields lie.
+constexpr uint32_t dbf_offset_version = 0;
+constexpr uint32_t dbf_offset_date = 1;            // year % 100, month, day
+constexpr uint32_t dbf_offset_record_count = 4;    // 32-bit
+constexpr uint32_t dbf_offset_header_length = 8;   // 16-bit
+constexpr uint32_t dbf_offset_record_length = 10;  // 16-bit
+constexpr uint32_t dbf_offset_table_flags = 28;    // Visual FoxPro: memo, container
+
+// The versions we write.
+constexpr uint8_t dbf_version_plain = 0x03;
+constexpr uint8_t dbf_version_with_memo = 0x83;
+
 // The descriptor of a new field for a column (name bytes left zero).
 dbf_descriptor dbf_create_field(const t_ftd& column);
 // The value kind of an existing field.
