@@ -155,7 +155,7 @@ void wizard_shell::display_help() {
       error("Help file does not exist. Reinstall the program.");
       return;
     }
-    help_->show_topic(help_file_, 0);
+    help_->show_topic(help_file_, help_viewer::top_topic);
   });
 }
 
@@ -230,7 +230,7 @@ void wizard_shell::reject() {
 
 void wizard_shell::on_back_clicked() {
   wizard_page* page = current_wizard_page();
-  if (page && (!page->on_kill_active() || page->on_back() != 0)) return;
+  if (page && (!page->on_kill_active() || page->on_back() != wizard_page::move_on)) return;
   back();
 }
 

@@ -189,20 +189,20 @@ void oracle_settings_page::store_connection_info() {
 
 int oracle_settings_page::on_back() {
   store_connection_info();
-  return 0;
+  return move_on;
 }
 
 int oracle_settings_page::on_next() {
   store_connection_info();
   if (tarnwell_convertor::instance().service().empty()) {
     wizard_shell::message("You should enter Oracle data source name.");
-    return -1;
+    return stay;
   }
   connecting_->prepare();
   animation_->connected = false;
   thread_->start();
   connecting_->run();
-  return animation_->connected ? 0 : -1;
+  return animation_->connected ? move_on : stay;
 }
 
 void oracle_settings_page::animation::run() {

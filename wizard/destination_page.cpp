@@ -71,7 +71,7 @@ void sel_file_page::store_file_info() {
 
 int sel_file_page::on_back() {
   store_file_info();
-  return 0;
+  return move_on;
 }
 
 int sel_file_page::on_next() {
@@ -80,7 +80,7 @@ int sel_file_page::on_next() {
     return check_destination();
   } catch (const tk_exception& e) {
     wizard_shell::error(friendly_message(e));
-    return -1;
+    return stay;
   }
 }
 
@@ -89,13 +89,13 @@ int sel_file_page::check_destination() {
   const std::string folder = driver.destination();
   if (folder.empty()) {
     wizard_shell::message("You should enter path to DBF database");
-    return -1;
+    return stay;
   }
   if (tk_is_path_exist(folder)) {
     overwrite_dlg2 dialog(help_existing_destination,
                           "The destination database already exists. Select one of the\noptions "
                           "below. Click 'Help' button for more information.");
-    if (dialog.exec() != overwrite_dlg2::result_ok) return -1;
+    if (dialog.exec() != overwrite_dlg2::result_ok) return stay;
     const int mode = dialog.mode();
     if (mode == mode_overwrite_all) {
       // From here on the tables are gone, whatever the user does next.
@@ -104,12 +104,12 @@ int sel_file_page::check_destination() {
     }
     tk_trace(1, "udb_converter::set_mode(%d)", mode);
     driver.set_mode(mode);
-    return 0;
+    return move_on;
   }
   if (tk_is_file_exist(folder, tk_access_read)) {
     wizard_shell::error("You should enter path to DBF database, not a file name");
-    return -1;
+    return stay;
   }
   common_create_path(folder);
-  return 0;
+  return move_on;
 }

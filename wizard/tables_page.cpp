@@ -192,7 +192,7 @@ bool sel_tables_page::store_selection() {
 }
 
 int sel_tables_page::on_next() {
-  if (!store_selection()) return -1;
+  if (!store_selection()) return stay;
   tarnwell_convertor::instance().set_tables(names_);
-  return 0;
+  return move_on;
 }
