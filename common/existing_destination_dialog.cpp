@@ -18,15 +18,16 @@ namespace {
 
 struct mode_choice {
   destination_mode mode;
-  int control_id;
+  overwrite_dlg2::mode_control control_id;
   const char* text;
 };
 // The radio buttons, from top to bottom.
 constexpr mode_choice choices[] = {
-    {mode_overwrite_all, 1329, "&Overwrite the entire database"},
-    {mode_overwrite_existing, 1330, "Overwrite existing &tables only"},
-    {mode_skip_existing, 1331, "&Skip existing tables"},
-    {mode_merge, 1332, "&Merge"},
+    {mode_overwrite_all, overwrite_dlg2::control_overwrite_all, "&Overwrite the entire database"},
+    {mode_overwrite_existing, overwrite_dlg2::control_overwrite_existing,
+     "Overwrite existing &tables only"},
+    {mode_skip_existing, overwrite_dlg2::control_skip_existing, "&Skip existing tables"},
+    {mode_merge, overwrite_dlg2::control_merge, "&Merge"},
 };
 
 }  // namespace

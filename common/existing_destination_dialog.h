@@ -13,6 +13,13 @@ class overwrite_dlg2 : public dlg_base {
   Q_OBJECT
  public:
   static constexpr int id = 121;
+  // The radio buttons' control ids, one per destination mode.
+  enum mode_control : int {
+    control_overwrite_all = 1329,
+    control_overwrite_existing = 1330,
+    control_skip_existing = 1331,
+    control_merge = 1332,
+  };
   enum result { result_ok = control_ok, result_cancel = control_cancel };
 
   // Needs the wizard frame (its caption is the frame's title and
