@@ -37,7 +37,7 @@ class error_handler : public tk_singleton<error_handler>, public dbf_error_repor
 
   // handle()'s abort_flag: whether the caller could go on after a report
   // (inside the table and record loops) or is ending anyway.
-  enum abort_flag : int { caller_goes_on = 0, caller_is_ending = 1 };
+  enum caller_state : int { caller_goes_on = 0, caller_is_ending = 1 };
 
   // Reports `e`. Returns when work may go on, and always to a caller that
   // is ending. Otherwise raises tk_final_exception (a level-1 error, or the

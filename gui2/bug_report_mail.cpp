@@ -76,7 +76,8 @@ void send_bug_report(const std::string& title, const std::string& message) {
   if (process.waitForStarted(start_timeout_ms)) {
     process.write(mail.data(), static_cast<qint64>(mail.size()));
     process.closeWriteChannel();
-    if (process.waitForFinished(delivery_timeout_ms) && process.exitStatus() == QProcess::NormalExit)
+    if (process.waitForFinished(delivery_timeout_ms) &&
+        process.exitStatus() == QProcess::NormalExit)
       status = process.exitCode();
   }
   tk_trace(2, "sendmail returns %d", status);

@@ -26,7 +26,7 @@ class wizard_page : public QWizardPage {
   // shows nothing).
   enum { help_none = -1, help_default = 0 };
   // The answers of on_next and on_back.
-  enum move : int { move_on = 0, stay = -1 };
+  enum step_answer : int { move_on = 0, stay = -1 };
   wizard_page(int dialog_id, const char* header_title, const char* header_subtitle,
               int help_topic);
   ~wizard_page() override;

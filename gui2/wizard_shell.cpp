@@ -127,8 +127,8 @@ void wizard_shell::set_page(int id, wizard_page* page) {
 }
 
 void wizard_shell::add_page(wizard_page* page) {
-  if (page->is_exterior()) page->setPixmap(QWizard::WatermarkPixmap, watermark_);
-  addPage(page);
+  const QList<int> ids = pageIds();
+  set_page(ids.isEmpty() ? 0 : ids.last() + 1, page);
 }
 
 wizard_page* wizard_shell::current_wizard_page() const {

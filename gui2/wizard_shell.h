@@ -89,8 +89,8 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   const QPixmap& header_image() const { return header_; }
 
   // The error handler's reports for the finish page: the first max_errors
-  // are kept.
-  // Appended by the conversion worker, read once the run has ended.
+  // are kept. Appended by the conversion worker, read once the run has
+  // ended.
   void add_error(const std::string& report);
   std::vector<std::string> error_list() const;
 

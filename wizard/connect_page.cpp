@@ -28,11 +28,12 @@ dlg_connecting::dlg_connecting(QWidget* owner)
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Panel);
   frame->setFrameShadow(QFrame::Raised);
+  constexpr QSize icon_size(32, 32);
   icon_ = new QLabel(frame);
   icon_->setObjectName(control_name(control_connecting_icon));
-  icon_->setFixedSize(32, 32);
+  icon_->setFixedSize(icon_size);
   for (int i = 0; i < connecting_frame_count; ++i)
-    frames_[i] = artwork_pixmap(artwork_connecting_first + i, QSize(32, 32));
+    frames_[i] = artwork_pixmap(artwork_connecting_first + i, icon_size);
   icon_->setPixmap(frames_[0]);
   auto* text = new QLabel(tr("Connecting to Oracle server.\nPlease wait..."), frame);
 
