@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     driver.run();
     converted = true;
   } catch (const tk_exception& e) {
-    handler.handle(e, 0);
+    handler.handle(e, error_handler::caller_goes_on);
   } catch (const std::exception& e) {
     exit_with_message(e.what());
   }
   // A recoverable error before the run (a failed logon) was reported above;
   // nothing was converted, and scripts must be able to tell.
-  return converted ? 0 : 255;
+  return converted ? 0 : exit_status_failure;
 }

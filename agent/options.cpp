@@ -37,9 +37,13 @@ std::string traceable_argument(const char* arg) {
 
 }  // namespace
 
+// The program's version, as the usage text's first line shows it.
+constexpr int version_major = 1;
+constexpr int version_minor = 1;
+
 std::string usage_text() {
   char first[64];
-  std::snprintf(first, sizeof first, "TARNWELLAGENT v%d.%d", 1, 1);
+  std::snprintf(first, sizeof first, "TARNWELLAGENT v%d.%d", version_major, version_minor);
   std::string u = first;
   u += "\n"
        "Usage: TARNWELLAGENT.EXE OPTIONS\n"
@@ -77,7 +81,7 @@ void exit_with_message(const std::string& text) {
     std::fflush(stderr);
   }
   std::fflush(stdout);
-  std::exit(255);
+  std::exit(exit_status_failure);
 }
 
 bool parse_mode(const std::string& text, long& out) {
@@ -158,7 +162,8 @@ bool parse_cmd_line(int argc, const char* const* argv) {
 
 std::vector<std::string> process_tab_file(const std::string& path) {
   tk_trace(1, "process_tab_file(%s)", path.c_str());
-  std::FILE* f = tk_is_file_exist(path.c_str(), 0x4000) ? std::fopen(path.c_str(), "r") : nullptr;
+  std::FILE* f =
+      tk_is_file_exist(path.c_str(), tk_access_read) ? std::fopen(path.c_str(), "r") : nullptr;
   if (!f)
     exit_with_message(
         "Table names file does not exist.\nPlease verify the correct path/name was given.");
@@ -193,12 +198,12 @@ void check_dest(const std::string& path) {
   if (tk_is_folder(path.c_str())) {
     if (tarnwell_convertor::instance().mode() == mode_overwrite_all) {
       tk_trace(2, "Make DBF directory empty");
-      dbf_database folder(path, 4);
+      dbf_database folder(path, dbf_database::flag_create);
       folder.delete_all_tables();
     }
     return;
   }
-  if (tk_is_file_exist(path.c_str(), 0x4000))
+  if (tk_is_file_exist(path.c_str(), tk_access_read))
     exit_with_message("You should enter path to DBF database, not a file name");
   tk_create_folders(path.c_str());
 }

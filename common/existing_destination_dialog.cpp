@@ -21,45 +21,47 @@ constexpr char kLocation[] = "over_dlg";
 namespace {
 
 struct mode_choice {
-  int id;
+  destination_mode mode;
+  overwrite_dlg2::mode_control control_id;
   const char* text;
 };
-// The radio buttons in the order of the destination modes 0 to 3.
+// The radio buttons, from top to bottom.
 constexpr mode_choice choices[] = {
-    {1329, "&Overwrite the entire database"},
-    {1330, "Overwrite existing &tables only"},
-    {1331, "&Skip existing tables"},
-    {1332, "&Merge"},
+    {mode_overwrite_all, overwrite_dlg2::control_overwrite_all, "&Overwrite the entire database"},
+    {mode_overwrite_existing, overwrite_dlg2::control_overwrite_existing,
+     "Overwrite existing &tables only"},
+    {mode_skip_existing, overwrite_dlg2::control_skip_existing, "&Skip existing tables"},
+    {mode_merge, overwrite_dlg2::control_merge, "&Merge"},
 };
 
 }  // namespace
 
 overwrite_dlg2::overwrite_dlg2(int help_topic, const std::string& message)
-    : dlg_base(121), message_(message), help_topic_(help_topic) {
+    : dlg_base(id), message_(message), help_topic_(help_topic) {
   tk_trace(1, "overwrite_dlg2::overwrite_dlg2");
   wizard_shell& frame = wizard_shell::instance();
   tk_trace(1, "overwrite_dlg2::on_init");
   setWindowTitle(qtext(frame.title()) + QStringLiteral(" Warning"));
 
   auto* text = new QLabel(qtext(message), this);
-  text->setObjectName(control_name(1320));
+  text->setObjectName(control_name(control_message));
   text->setWordWrap(true);
   text->setMinimumWidth(dialog_units(this, 200, 16).width());
 
   modes_ = new QButtonGroup(this);
   auto* radios = new QVBoxLayout;
   radios->addWidget(text);
-  for (int mode = 0; mode < 4; ++mode) {
-    auto* radio = new QRadioButton(tr(choices[mode].text), this);
-    radio->setObjectName(control_name(choices[mode].id));
-    modes_->addButton(radio, mode);
+  for (const mode_choice& choice : choices) {
+    auto* radio = new QRadioButton(tr(choice.text), this);
+    radio->setObjectName(control_name(choice.control_id));
+    modes_->addButton(radio, choice.mode);
     radios->addWidget(radio);
   }
-  modes_->button(0)->setChecked(true);
+  modes_->button(mode_overwrite_all)->setChecked(true);
 
-  QPushButton* ok = make_button(1, tr("OK"));
-  QPushButton* cancel = make_button(2, tr("Cancel"));
-  QPushButton* help = make_button(9, tr("Help"));
+  QPushButton* ok = make_button(control_ok, tr("OK"));
+  QPushButton* cancel = make_button(control_cancel, tr("Cancel"));
+  QPushButton* help = make_button(control_help, tr("Help"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &overwrite_dlg2::on_ok);
   connect(cancel, &QPushButton::clicked, this, [this] { done(result_cancel); });

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/conversion_progress.h"
 #include "gui2/failure_dialogs.h"
 
 class QButtonGroup;
@@ -11,13 +12,21 @@ class QButtonGroup;
 class overwrite_dlg2 : public dlg_base {
   Q_OBJECT
  public:
-  enum result { result_ok = 1, result_cancel = 2 };
+  static constexpr int id = 121;
+  // The radio buttons' control ids, one per destination mode.
+  enum mode_control : int {
+    control_overwrite_all = 1329,
+    control_overwrite_existing = 1330,
+    control_skip_existing = 1331,
+    control_merge = 1332,
+  };
+  enum result { result_ok = control_ok, result_cancel = control_cancel };
 
   // Needs the wizard frame (its caption is the frame's title and
   // " Warning"); without one it is an internal error.
   overwrite_dlg2(int help_topic, const std::string& message);
 
-  // The chosen destination mode (0 to 3); 0 until OK is pressed.
+  // The chosen destination mode; mode_overwrite_all until OK is pressed.
   int mode() const { return mode_; }
 
   void reject() override { done(result_cancel); }
@@ -29,6 +38,6 @@ class overwrite_dlg2 : public dlg_base {
  private:
   std::string message_;
   int help_topic_;
-  int mode_ = 0;
+  int mode_ = mode_overwrite_all;
   QButtonGroup* modes_;
 };

@@ -9,6 +9,7 @@
 #include "dbf/file_lookup.h"
 #include "dbf/table_file.h"
 #include "dbf/name_validators.h"
+#include "tk/byte_order.h"
 #include "tk/exceptions.h"
 #include "tk/random_access_file.h"
 #include "tk/paths.h"
@@ -24,11 +25,6 @@ namespace {
 bool ends_with_ext(const std::string& name, const char* ext) {
   const std::size_t n = std::char_traits<char>::length(ext);
   return name.size() >= n && tk_iequals(std::string_view(name).substr(name.size() - n), ext);
-}
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Gives a file written under a passing name its own name, replacing any
@@ -134,9 +130,10 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  header[1] = static_cast<uint8_t>(local.tm_year % 100);
-  header[2] = static_cast<uint8_t>(local.tm_mon + 1);
-  header[3] = static_cast<uint8_t>(local.tm_mday);
+  uint8_t* date = header + dbf_offset_date;
+  date[0] = static_cast<uint8_t>(local.tm_year % 100);
+  date[1] = static_cast<uint8_t>(local.tm_mon + 1);
+  date[2] = static_cast<uint8_t>(local.tm_mday);
 
   // Build every descriptor before touching the disk, so that a table that
   // cannot be written leaves no file behind.
@@ -166,9 +163,9 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   // Both lengths are 16-bit in the header.
   if (header_length > 0xFFFF || record_length > 0xFFFF)
     throw dbf_exception(dbf_msg_record_too_long);
-  header[0] = has_memo ? 0x83 : 0x03;
-  put16(header + 8, static_cast<uint32_t>(header_length));
-  put16(header + 10, static_cast<uint32_t>(record_length));
+  header[dbf_offset_version] = has_memo ? dbf_version_with_memo : dbf_version_plain;
+  tk_put_le16(header + dbf_offset_header_length, static_cast<uint16_t>(header_length));
+  tk_put_le16(header + dbf_offset_record_length, static_cast<uint16_t>(record_length));
 
   // The table file is written under a passing name and takes its own name
   // only once it is whole and its memo file exists: a full disk or a killed

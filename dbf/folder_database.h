@@ -31,7 +31,8 @@ class dbf_database : public tk_singleton<dbf_database>, public udb_database {
   // Deletes the table file and its memo files (".dbt", ".fpt", ".smt",
   // ".dct"), and forgets the name.
   bool delete_tab(const std::string& name) override;
-  // Opens an existing table as a dbf_recordset (mode 8 appends).
+  // Opens an existing table as a dbf_recordset (dbf_recordset::open_read or
+  // open_append).
   std::unique_ptr<udb_table> get_table(const std::string& name, int mode) override;
 
   void delete_all_tables();

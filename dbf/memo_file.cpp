@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tk/byte_order.h"
 #include "tk/trace_log.h"
 
 // The source name of this file's internal-error codes. Users quote the codes,
@@ -12,12 +13,34 @@ namespace {
 
 constexpr uint64_t max_offset = 0xFFFFFFFFu;  // tk_file offsets are 32-bit
 
-uint32_t le32(const unsigned char* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint32_t be32(const unsigned char* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
+// dBASE III: the header we write (next free block at 0, version at 16) and
+// the byte that ends a memo, written twice.
+constexpr uint32_t old_header_length = 17;
+constexpr uint32_t old_offset_version = 16;
+constexpr uint8_t old_version = 0x03;
+constexpr char old_memo_end = '\x1a';
+constexpr char old_memo_ending[] = {old_memo_end, old_memo_end};
+
+// The 8-byte head of a dBASE IV or FoxPro block: the memo's length at 4
+// (dBASE IV counts the head in it, little-endian; FoxPro big-endian).
+constexpr uint32_t block_head_length = 8;
+constexpr uint32_t block_head_offset_length = 4;
+
+// dBASE IV: a 24-byte header or more, the 16-bit block size at 20.
+constexpr uint32_t dbt_min_header_length = 24;
+constexpr uint32_t dbt_offset_block_size = 20;
+
+// FoxPro: the big-endian 16-bit block size at 6 of an 8-byte header or more.
+constexpr uint32_t fpt_min_header_length = 8;
+constexpr uint32_t fpt_offset_block_size = 6;
+
+// SMT: a 512-byte header holding the 32-bit block size at 4; a record's
+// 10-byte reference holds the block number at 6.
+constexpr uint32_t smt_header_length = 512;
+constexpr uint32_t smt_offset_block_size = 4;
+constexpr uint32_t smt_reference_length = 10;
+constexpr uint32_t smt_reference_offset_block = 6;
+
 
 // The decimal block number of a text reference, as "%d" reads it: leading
 // spaces, an optional sign, digits up to the first other byte. Anything
@@ -110,8 +133,8 @@ void dbf_memo_file::read_exact(uint64_t offset, uint64_t length, std::string& te
 old_memo_file::old_memo_file(const std::string& name, uint8_t mode) : dbf_memo_file(name, mode) {
   tk_trace(2, "old_memo_file::ctor");
   if (mode == tk_file::mode_create) {
-    unsigned char header[17] = {1, 0, 0, 0};
-    header[16] = 0x03;
+    unsigned char header[old_header_length] = {1, 0, 0, 0};
+    header[old_offset_version] = old_version;
     put_at(0, header, sizeof header);
     next_block_ = 1;
     return;
@@ -122,7 +145,7 @@ old_memo_file::old_memo_file(const std::string& name, uint8_t mode) : dbf_memo_f
   } catch (const tk_exception&) {
     throw dbf_exception(dbf_msg_memo_read);
   }
-  next_block_ = le32(raw);
+  next_block_ = tk_get_le32(raw);
   tk_trace(2, "Next block=%d", static_cast<int>(next_block_));
   if (next_block_ == 0) throw dbf_exception(dbf_msg_memo_read);
   if (is_writable()) {
@@ -138,7 +161,7 @@ void old_memo_file::read_memo(uint32_t block, std::string& text) {
   text.clear();
   const uint64_t offset = uint64_t{block} * block_size;
   check_block_offset(offset);
-  read_until(offset, '\x1a', text);
+  read_until(offset, old_memo_end, text);
 }
 
 void old_memo_file::write_memo(uint32_t block, std::string_view text) {
@@ -146,9 +169,9 @@ void old_memo_file::write_memo(uint32_t block, std::string_view text) {
            static_cast<int>(text.size()), text.data());
   if (text.empty()) return;
   const uint64_t offset = uint64_t{block} * block_size;
-  if (offset + text.size() + 2 > max_offset) throw dbf_exception(tk_msg_write_failed);
+  if (offset + text.size() + sizeof old_memo_ending > max_offset) throw dbf_exception(tk_msg_write_failed);
   buffer_.assign(text);
-  buffer_.append("\x1a\x1a", 2);
+  buffer_.append(old_memo_ending, sizeof old_memo_ending);
   put_at(static_cast<uint32_t>(offset), buffer_.data(), static_cast<uint32_t>(buffer_.size()));
 }
 
@@ -156,12 +179,10 @@ uint32_t old_memo_file::store(std::string_view text) {
   if (text.empty()) return 0;
   const uint32_t block = next_block_;
   write_memo(block, text);
-  const uint64_t blocks = (text.size() + 2 + block_size - 1) / block_size;
+  const uint64_t blocks = (text.size() + sizeof old_memo_ending + block_size - 1) / block_size;
   next_block_ = static_cast<uint32_t>(block + blocks);
-  unsigned char raw[4] = {static_cast<unsigned char>(next_block_),
-                          static_cast<unsigned char>(next_block_ >> 8),
-                          static_cast<unsigned char>(next_block_ >> 16),
-                          static_cast<unsigned char>(next_block_ >> 24)};
+  unsigned char raw[4];
+  tk_put_le32(raw, next_block_);
   put_at(0, raw, sizeof raw);
   return block;
 }
@@ -170,8 +191,8 @@ uint32_t old_memo_file::store(std::string_view text) {
 
 dbt_memo_file::dbt_memo_file(const std::string& name, uint8_t mode) : dbf_memo_file(name, mode) {
   tk_trace(1, "dbt_memo_file::ctor");
-  if (get_length() < 24) throw dbf_exception(dbf_msg_memo_corrupted);
-  block_size_ = get_word(20);
+  if (get_length() < dbt_min_header_length) throw dbf_exception(dbf_msg_memo_corrupted);
+  block_size_ = get_word(dbt_offset_block_size);
   if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
   tk_trace(2, "DBT block size=%d", static_cast<int>(block_size_));
 }
@@ -182,10 +203,10 @@ void dbt_memo_file::read_memo(uint32_t block, std::string& text) {
   const uint64_t offset = uint64_t{block} * block_size_;
   check_block_offset(offset);
   std::string head;
-  read_exact(offset, 8, head);
-  const uint32_t length = le32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
-  if (length < 8) throw dbf_exception(dbf_msg_memo_read);
-  read_exact(offset + 8, length - 8, text);
+  read_exact(offset, block_head_length, head);
+  const uint32_t length = tk_get_le32(head.data() + block_head_offset_length);
+  if (length < block_head_length) throw dbf_exception(dbf_msg_memo_read);
+  read_exact(offset + block_head_length, length - block_head_length, text);
 }
 
 // ---- fpt_memo_file ----
@@ -193,10 +214,10 @@ void dbt_memo_file::read_memo(uint32_t block, std::string& text) {
 fpt_memo_file::fpt_memo_file(const std::string& name, uint8_t mode, int kind)
     : dbf_memo_file(name, mode), kind_(kind) {
   tk_trace(1, "fpt_memo_file::ctor");
-  if (get_length() < 8) throw dbf_exception(dbf_msg_memo_corrupted);
+  if (get_length() < fpt_min_header_length) throw dbf_exception(dbf_msg_memo_corrupted);
   unsigned char raw[2];
-  get_at(6, raw, 2);
-  block_size_ = uint32_t{raw[0]} << 8 | raw[1];
+  get_at(fpt_offset_block_size, raw, sizeof raw);
+  block_size_ = tk_get_be16(raw);
   if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
   tk_trace(2, "FPT block size=%d", static_cast<int>(block_size_));
 }
@@ -205,8 +226,8 @@ uint32_t fpt_memo_file::get_block_number(const char* reference, uint32_t length)
   tk_trace(1, "fpt_memo_file::get_block_number");
   TK_ASSERT_AT(reference != nullptr, kLocation, 202);
   // Visual FoxPro tables keep a binary block number in a 4-byte field.
-  if ((kind_ == 8 || kind_ == 12) && length == 4)
-    return le32(reinterpret_cast<const unsigned char*>(reference));
+  if ((kind_ == dbf_memo_vfp || kind_ == dbf_memo_dct) && length == 4)
+    return tk_get_le32(reference);
   return parse_block(reference, length);
 }
 
@@ -216,17 +237,17 @@ void fpt_memo_file::read_memo(uint32_t block, std::string& text) {
   const uint64_t offset = uint64_t{block} * block_size_;
   check_block_offset(offset);
   std::string head;
-  read_exact(offset, 8, head);
-  const uint32_t length = be32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
-  read_exact(offset + 8, length, text);
+  read_exact(offset, block_head_length, head);
+  const uint32_t length = tk_get_be32(head.data() + block_head_offset_length);
+  read_exact(offset + block_head_length, length, text);
 }
 
 // ---- smt_memo_file ----
 
 smt_memo_file::smt_memo_file(const std::string& name, uint8_t mode) : dbf_memo_file(name, mode) {
   tk_trace(1, "smt_memo_file::ctor");
-  if (get_length() <= 511) throw dbf_exception(dbf_msg_memo_corrupted);
-  block_size_ = get_dword(4);
+  if (get_length() < smt_header_length) throw dbf_exception(dbf_msg_memo_corrupted);
+  block_size_ = get_dword(smt_offset_block_size);
   // A block size of 0 would put every memo on the header.
   if (block_size_ == 0) throw dbf_exception(dbf_msg_memo_corrupted);
 }
@@ -234,11 +255,12 @@ smt_memo_file::smt_memo_file(const std::string& name, uint8_t mode) : dbf_memo_f
 uint32_t smt_memo_file::get_block_number(const char* reference, uint32_t length) {
   tk_trace(1, "smt_memo_file::get_block_number");
   TK_ASSERT_AT(reference != nullptr, kLocation, 232);
-  if (length < 10 || std::memcmp(reference, "          ", 10) == 0) {
+  if (length < smt_reference_length ||
+      std::memcmp(reference, "          ", smt_reference_length) == 0) {
     tk_trace(1, "No MEMO block!");
     return 0;
   }
-  return le32(reinterpret_cast<const unsigned char*>(reference) + 6);
+  return tk_get_le32(reference + smt_reference_offset_block);
 }
 
 void smt_memo_file::read_memo(uint32_t block, std::string& text) {

@@ -19,6 +19,17 @@
 #include "dbf/errors.h"
 #include "tk/random_access_file.h"
 
+// Memo kinds (dbf_recordset::get_memo_type).
+enum dbf_memo_kind : int {
+  dbf_memo_none = 0,
+  dbf_memo_old = 1,     // dBASE III ".dbt" (the one we write)
+  dbf_memo_dbase4 = 3,  // dBASE IV ".dbt"
+  dbf_memo_fpt = 4,     // FoxPro ".fpt"
+  dbf_memo_vfp = 8,     // Visual FoxPro ".fpt"
+  dbf_memo_dct = 12,    // Visual FoxPro database container ".dct"
+  dbf_memo_smt = 16,    // ".smt"
+};
+
 class dbf_memo_file : public tk_disk_file {
  public:
   dbf_memo_file(const std::string& name, uint8_t mode);
@@ -52,7 +63,7 @@ class old_memo_file : public dbf_memo_file {
  public:
   static constexpr uint32_t block_size = 512;
 
-  // Mode 3 creates the 17-byte header of an empty file; otherwise the next
+  // tk_file::mode_create writes the 17-byte header of an empty file; otherwise the next
   // free block is read, and a file without one (shorter than 4 bytes, or 0)
   // raises "Failed to read MEMO field".
   old_memo_file(const std::string& name, uint8_t mode);
@@ -87,8 +98,8 @@ class dbt_memo_file : public dbf_memo_file {
 
 // FoxPro memo file (".fpt", ".dct"): big-endian block size at header bytes
 // 6-7; each block holds a big-endian type and length, then the data.
-// Tables of kind 8 and 12 (Visual FoxPro) refer to blocks with a 4-byte
-// little-endian number.
+// Tables of kind dbf_memo_vfp and dbf_memo_dct (Visual FoxPro) refer to
+// blocks with a 4-byte little-endian number.
 class fpt_memo_file : public dbf_memo_file {
  public:
   fpt_memo_file(const std::string& name, uint8_t mode, int kind);

@@ -8,6 +8,7 @@
 
 #include "dbf/file_lookup.h"
 #include "values/date_time.h"
+#include "tk/byte_order.h"
 #include "tk/paths.h"
 #include "tk/trace_log.h"
 
@@ -21,22 +22,6 @@ using enum ole_variant::vartype;
 
 // Julian day number of 1970-01-01; 0001-01-01 is day 1721426.
 constexpr int64_t julian_1970 = 2440588;
-
-uint32_t le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void put_le32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-void put_le64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-uint64_t get_le64(const char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
 
 
 bool is_fixed_size_type(char t) { return std::strchr("BDFILNTY", t) != nullptr && t != '\0'; }
@@ -74,7 +59,7 @@ uint32_t dbf_get_size(const dbf_descriptor& d) {
     if (type == 'N') tk_trace(2, "GOT NUMERIC (%d,%d)", d[16], d[17]);
     return d[16];
   }
-  const uint32_t size = le16(&d[16]);
+  const uint32_t size = tk_get_le16(&d[16]);
   tk_trace(1, "Processing as STRING (size=%d)", static_cast<int>(size));
   return size;
 }
@@ -89,7 +74,8 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
   check_file();
   // The record count is rewritten after every appended record: kept mapped,
   // that costs a store instead of a second system call per record.
-  if (type == open_append) file_->keep_head_mapped(8);
+  if (type == open_append)
+    file_->keep_head_mapped(dbf_offset_record_count + sizeof(uint32_t));
   init_schema();
   try {
     init_memo_file(get_memo_type());
@@ -100,7 +86,7 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
     else
       tk_trace(3, "Error:\n%s: %s", table.c_str(), e.what());
   }
-  record_count_ = le32(header_ + 4);
+  record_count_ = tk_get_le32(header_ + dbf_offset_record_count);
 }
 
 dbf_recordset::~dbf_recordset() { tk_trace(2, "dbf_recordset::dtor"); }
@@ -112,9 +98,9 @@ void dbf_recordset::check_file() {
     throw dbf_exception(dbf_msg_not_dbf);
   }
   file_->get_at(0, header_, dbf_header_size);
-  header_length_ = le16(header_ + 8);
-  record_length_ = le16(header_ + 10);
-  const auto count = static_cast<int32_t>(le32(header_ + 4));
+  header_length_ = tk_get_le16(header_ + dbf_offset_header_length);
+  record_length_ = tk_get_le16(header_ + dbf_offset_record_length);
+  const auto count = static_cast<int32_t>(tk_get_le32(header_ + dbf_offset_record_count));
   if (record_length_ <= 1 || count < 0) {
     tk_trace(2, "Invalid DBF header");
     throw dbf_exception(dbf_msg_not_dbf);
@@ -187,19 +173,22 @@ void dbf_recordset::init_schema() {
 
 int dbf_recordset::get_memo_type() const {
   tk_trace(1, "dbf_recordset::get_memo_type");
-  const uint8_t version = header_[0];
-  const uint8_t flags = header_[28];
+  const uint8_t version = header_[dbf_offset_version];
+  const uint8_t flags = header_[dbf_offset_table_flags];
+  // Visual FoxPro's table flags.
+  constexpr uint8_t flag_has_memo = 0x02;
+  constexpr uint8_t flag_database_container = 0x04;
   switch (version) {
     case 0x30: case 0x31: case 0x32:
-      if (flags & 0x02) {
+      if (flags & flag_has_memo) {
         tk_trace(2, "MEMO TYPE=Visual FoxPro 3.0");
-        return (flags & 0x04) ? dbf_memo_dct : dbf_memo_vfp;
+        return (flags & flag_database_container) ? dbf_memo_dct : dbf_memo_vfp;
       }
       break;
     case 0x7B: case 0x8B: case 0xCB:
       tk_trace(2, "MEMO TYPE=DBASE IV");
       return dbf_memo_dbase4;
-    case 0x83:
+    case dbf_version_with_memo:
       tk_trace(2, "MEMO TYPE=OLD (FoxBASE/dBASE III)");
       return dbf_memo_old;
     case 0xE5:
@@ -282,8 +271,9 @@ void dbf_recordset::append_record(const udb_record& record) {
     throw;
   }
   ++record_count_;
-  put_le32(reinterpret_cast<char*>(header_ + 4), record_count_);
-  file_->put_at(4, header_ + 4, 4);
+  uint8_t* count = header_ + dbf_offset_record_count;
+  tk_put_le32(count, record_count_);
+  file_->put_at(dbf_offset_record_count, count, sizeof(uint32_t));
 }
 
 void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& value, char* out) {
@@ -301,7 +291,7 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       const double d = value.to_double();
       uint64_t bits;
       std::memcpy(&bits, &d, sizeof bits);
-      put_le64(out, bits);
+      tk_put_le64(out, bits);
       return;
     }
     case 'Y': {
@@ -316,7 +306,7 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
         if (!text_.empty() && ole_cy_from_str(text_, cy) != ole_s_ok)
           throw dbf_exception(dbf_msg_number_too_long);
       }
-      put_le64(out, static_cast<uint64_t>(cy.value));
+      tk_put_le64(out, static_cast<uint64_t>(cy.value));
       return;
     }
     case '0':
@@ -327,7 +317,7 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       return;
     case 'I':
       tk_trace(1, "Processing as INTEGER");
-      put_le32(bytes, static_cast<uint32_t>(value.to_long()));
+      tk_put_le32(bytes, static_cast<uint32_t>(value.to_long()));
       std::memcpy(out, bytes, std::min<uint32_t>(4, length));
       return;
     case 'M': case 'G': case 'P':  // P: a picture memo
@@ -343,8 +333,8 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
       if (p.year != 0 || p.month != 0 || p.day != 0)
         day = static_cast<uint32_t>(ole_days_from_civil(p.year, p.month, p.day) + julian_1970);
       const uint32_t ms = ((uint32_t{p.hour} * 60 + p.minute) * 60 + p.second) * 1000;
-      put_le32(bytes, day);
-      put_le32(bytes + 4, ms);
+      tk_put_le32(bytes, day);
+      tk_put_le32(bytes + 4, ms);
       std::memcpy(out, bytes, std::min<uint32_t>(8, length));
       return;
     }
@@ -443,7 +433,7 @@ void dbf_recordset::decode_field(const field_slot& slot, const char* in, udb_fie
   switch (slot.type) {
     case 'B':
       if (length == 8) {
-        const uint64_t bits = get_le64(in);
+        const uint64_t bits = tk_get_le64(in);
         double d;
         std::memcpy(&d, &bits, sizeof d);
         field.set_value(ole_variant(d));
@@ -452,12 +442,12 @@ void dbf_recordset::decode_field(const field_slot& slot, const char* in, udb_fie
       break;  // a dBASE binary memo field: read as a memo below
     case 'I':
       if (length == 4)
-        field.set_value(ole_variant(static_cast<int32_t>(le32(reinterpret_cast<const uint8_t*>(in)))));
+        field.set_value(ole_variant(static_cast<int32_t>(tk_get_le32(in))));
       return;
     case 'Y':
       if (length == 8) {
         ole_currency cy;
-        cy.value = static_cast<int64_t>(get_le64(in));
+        cy.value = static_cast<int64_t>(tk_get_le64(in));
         field.set_value(ole_variant(cy));
       }
       return;
@@ -470,8 +460,8 @@ void dbf_recordset::decode_field(const field_slot& slot, const char* in, udb_fie
       return;  // '?' and blank: no value
     case 'T': {
       if (length != 8) return;
-      const uint32_t day = le32(reinterpret_cast<const uint8_t*>(in));
-      const uint32_t ms = le32(reinterpret_cast<const uint8_t*>(in) + 4);
+      const uint32_t day = tk_get_le32(in);
+      const uint32_t ms = tk_get_le32(in + 4);
       if (day == 0) return;  // the empty date-time
       int64_t y, m, d;
       ole_civil_from_days(int64_t{day} - julian_1970, y, m, d);

@@ -27,26 +27,27 @@ constexpr uint32_t dbf_header_size = 32;
 constexpr uint32_t dbf_descriptor_size = 32;
 constexpr uint8_t dbf_terminator = 0x0D;
 
+// Where the header's fields lie.
+constexpr uint32_t dbf_offset_version = 0;
+constexpr uint32_t dbf_offset_date = 1;            // year % 100, month, day
+constexpr uint32_t dbf_offset_record_count = 4;    // 32-bit
+constexpr uint32_t dbf_offset_header_length = 8;   // 16-bit
+constexpr uint32_t dbf_offset_record_length = 10;  // 16-bit
+constexpr uint32_t dbf_offset_table_flags = 28;    // Visual FoxPro: memo, container
+
+// The versions we write.
+constexpr uint8_t dbf_version_plain = 0x03;
+constexpr uint8_t dbf_version_with_memo = 0x83;
+
 // The schema size of an existing field: 0 for M, the length byte for the
 // fixed-size types (B D F I L N T Y), the 16-bit length for the others.
 uint32_t dbf_get_size(const dbf_descriptor& d);
-
-// Memo kinds of get_memo_type.
-enum dbf_memo_kind : int {
-  dbf_memo_none = 0,
-  dbf_memo_old = 1,     // dBASE III ".dbt" (the one we write)
-  dbf_memo_dbase4 = 3,  // dBASE IV ".dbt"
-  dbf_memo_fpt = 4,     // FoxPro ".fpt"
-  dbf_memo_vfp = 8,     // Visual FoxPro ".fpt"
-  dbf_memo_dct = 12,    // Visual FoxPro database container ".dct"
-  dbf_memo_smt = 16,    // ".smt"
-};
 
 class dbf_recordset : public udb_table {
  public:
   // Opening types: 1 read only, 8 read and append. Both read and check the
   // file and its memo file. The table's name is the full path.
-  static constexpr int open_read = 1;
+  static constexpr int open_read = udb_database::open_read;
   static constexpr int open_append = 8;
 
   // A file that is not a DBF table raises dbf_exception "File does not

@@ -19,10 +19,6 @@ namespace {
 // Where the kept settings live in the store.
 constexpr const char* settings_path = "Software\\Norvane\\Tarnwell";
 
-// Destination open flags: 4 only creates tables; 8 also opens existing ones.
-constexpr uint32_t dest_flags_create = 4;
-constexpr uint32_t dest_flags_merge = 8;
-
 // Source line named by the internal error of get_all_tables.
 constexpr int line_get_all_tables = 46;
 }  // namespace
@@ -111,13 +107,16 @@ void tarnwell_convertor::run() {
   error_handler& handler = error_handler::instance();
   init_conversion stamp(progress_.finished_flag(), true, events_);
   try {
-    const uint32_t flags = mode_ == mode_overwrite_all ? dest_flags_create : dest_flags_merge;
+    // Overwriting the whole folder only ever creates tables; in the other
+    // modes create_table may meet an existing table and open it.
+    const uint32_t flags =
+        mode_ == mode_overwrite_all ? dbf_database::flag_create : dbf_database::flag_merge;
     dbf_database dest(destination_, flags);
     convert_tables(dest);
   } catch (const tk_final_exception&) {
     // The run was ended on purpose (the user's "Abort", a stop request).
   } catch (const tk_exception& e) {
-    handler.handle(e, 1);
+    handler.handle(e, error_handler::caller_is_ending);
   } catch (const std::exception& e) {
     tk_trace(3, "ERROR:\n%s", e.what());
     events.run_failed(e.what());
@@ -159,7 +158,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
       events.table_missing(listed);
       return;
     }
-    std::unique_ptr<udb_table> src = source.get_table(listed, 1);
+    std::unique_ptr<udb_table> src = source.get_table(listed, udb_database::open_read);
     if (!src) {
       tk_trace(3, "Skip system/linked table '%s'", listed.c_str());
       return;
@@ -194,7 +193,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
   } catch (const tk_exception& e) {
     error_handler& handler = error_handler::instance();
     handler.set_context(listed);
-    handler.handle(e, 0);
+    handler.handle(e, error_handler::caller_goes_on);
   }
 }
 
@@ -210,7 +209,7 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
     } catch (const dbf_exception& e) {
       error_handler& handler = error_handler::instance();
       handler.set_record_context(listed, record + 1);
-      handler.handle(e, 0);
+      handler.handle(e, error_handler::caller_goes_on);
     }
     source.next();
     progress_.set_record(++record);

@@ -48,7 +48,7 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
   if (e.level() >= el_internal) {
     tk_trace(3, "Internal error:\n%s", e.message().c_str());
     presenter_.show_internal_error(e.message());
-    presenter_.end_process(255);
+    presenter_.end_process(exit_status_failure);
   }
 
   std::string report = compose(e);
@@ -60,8 +60,8 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
   if (e.level() == el_serious) {
     tk_trace(1, "Got 1-level error");
     if (!silent_) presenter_.show_serious_error(report);
-    if (presenter_.serious_error_ends_process()) presenter_.end_process(255);
-    if (abort_flag == 0) throw tk_final_exception();
+    if (presenter_.serious_error_ends_process()) presenter_.end_process(exit_status_failure);
+    if (abort_flag == caller_goes_on) throw tk_final_exception();
     return;
   }
 
@@ -69,13 +69,13 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
   if (silent_) return;
   bool dont_show_again = false;
   const bool go_on = presenter_.show_recoverable_error(report, dont_show_again);
-  if (!go_on && abort_flag == 0) throw tk_final_exception();
+  if (!go_on && abort_flag == caller_goes_on) throw tk_final_exception();
   silent_ = dont_show_again;
 }
 
 void error_handler::report(const tk_exception& e, const std::string& table) {
   set_context(table);
-  handle(e, 0);
+  handle(e, caller_goes_on);
 }
 
 namespace {

@@ -35,12 +35,15 @@ class error_handler : public tk_singleton<error_handler>, public dbf_error_repor
   void set_silent(bool silent) { silent_ = silent; }
   bool silent() const { return silent_; }
 
-  // Reports `e`. abort_flag is 0 when the caller can go on after a report
-  // (inside the table and record loops) and 1 when it is ending anyway.
-  // Returns when work may go on. Otherwise raises tk_final_exception (a
-  // level-1 error, or the user's "Abort", in a program whose presenter does
-  // not end the process for them) or ends the process with status 255
-  // (level 2 always; level 1 when the presenter says so).
+  // handle()'s abort_flag: whether the caller could go on after a report
+  // (inside the table and record loops) or is ending anyway.
+  enum caller_state : int { caller_goes_on = 0, caller_is_ending = 1 };
+
+  // Reports `e`. Returns when work may go on, and always to a caller that
+  // is ending. Otherwise raises tk_final_exception (a level-1 error, or the
+  // user's "Abort", in a program whose presenter does not end the process
+  // for them) or ends the process with exit_status_failure (level 2 always;
+  // level 1 when the presenter says so).
   void handle(const tk_exception& e, int abort_flag);
 
   // The report handle() would compose for `e` now: the context and ": "
@@ -48,7 +51,8 @@ class error_handler : public tk_singleton<error_handler>, public dbf_error_repor
   // exception's own message. Line feeds are kept.
   std::string compose(const tk_exception& e) const;
 
-  // dbf_error_reporter: reports `e` with the table as context, abort flag 0.
+  // dbf_error_reporter: reports `e` with the table as context; the caller
+  // goes on.
   void report(const tk_exception& e, const std::string& table) override;
 
  private:

@@ -13,6 +13,10 @@
 
 #include <string>
 
+// The exit status of a process ended by an error: an exit code of -1 as the
+// system reports it. Scripts test for it.
+constexpr int exit_status_failure = 255;
+
 class error_presenter {
  public:
   virtual ~error_presenter() = default;
@@ -41,7 +45,7 @@ class error_presenter {
   // collected); it arrives false.
   virtual bool show_recoverable_error(const std::string& report, bool& dont_show_again) = 0;
 
-  // Ends the process with `status` (255 for the design's -1). The default
+  // Ends the process with `status` (exit_status_failure). The default
   // flushes the standard streams and calls std::exit. A program whose other
   // threads may still run (the wizard) should override it with something
   // that does not run static destructors under them. Tests override it to

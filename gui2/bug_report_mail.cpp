@@ -59,6 +59,9 @@ std::string bug_report_mail(const std::string& title, const std::string& message
 }
 
 void send_bug_report(const std::string& title, const std::string& message) {
+  // How long the mail program may take to start, and then to take the mail.
+  constexpr int start_timeout_ms = 5000;
+  constexpr int delivery_timeout_ms = 30000;
   const std::string mail = bug_report_mail(title, message, bug_report_address());
   // The mail system may change the current directory; keep ours.
   const QString cwd = QDir::currentPath();
@@ -70,10 +73,11 @@ void send_bug_report(const std::string& title, const std::string& message) {
   QProcess process;
   process.start(sendmail, {QStringLiteral("-t")});
   int status = -1;
-  if (process.waitForStarted(5000)) {
+  if (process.waitForStarted(start_timeout_ms)) {
     process.write(mail.data(), static_cast<qint64>(mail.size()));
     process.closeWriteChannel();
-    if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit)
+    if (process.waitForFinished(delivery_timeout_ms) &&
+        process.exitStatus() == QProcess::NormalExit)
       status = process.exitCode();
   }
   tk_trace(2, "sendmail returns %d", status);

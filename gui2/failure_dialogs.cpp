@@ -77,7 +77,7 @@ void dlg_base::showEvent(QShowEvent* event) {
 
 // ---- dlg_error_ex
 
-dlg_error_ex::dlg_error_ex(const std::string& message) : dlg_base(114), message_(message) {
+dlg_error_ex::dlg_error_ex(const std::string& message) : dlg_base(id), message_(message) {
   tk_trace(1, "dlg_error_ex::ctor");
   tk_trace(1, "dlg_error_ex::on_init");
   set_caption("Error", "Error");
@@ -85,14 +85,14 @@ dlg_error_ex::dlg_error_ex(const std::string& message) : dlg_base(114), message_
   setWindowFlag(Qt::WindowCloseButtonHint, false);
 
   auto* text = new QLabel(qtext(message), this);
-  text->setObjectName(control_name(1320));
+  text->setObjectName(control_name(control_message));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setMinimumWidth(dialog_units(this, 192, 19).width());
 
-  QPushButton* send = make_button(1112, tr("Send bug"));
-  QPushButton* ok = make_button(1, tr("OK"));
-  QPushButton* copy = make_button(1108, tr("Copy to clipboard"));
+  QPushButton* send = make_button(result_send_bug, tr("Send bug"));
+  QPushButton* ok = make_button(result_ok, tr("OK"));
+  QPushButton* copy = make_button(result_copy, tr("Copy to clipboard"));
   send->setDefault(true);
   connect(send, &QPushButton::clicked, this, &dlg_error_ex::on_send_bug);
   connect(ok, &QPushButton::clicked, this, [this] { done(result_ok); });
@@ -129,23 +129,23 @@ void dlg_error_ex::on_send_bug() {
 // ---- dlg_error_continue
 
 dlg_error_continue::dlg_error_continue(const std::string& message)
-    : dlg_base(115), message_(message) {
+    : dlg_base(id), message_(message) {
   tk_trace(1, "dlg_error_continue::ctor");
   tk_trace(1, "dlg_error_continue::on_init");
   set_caption("Error", "Error");
 
   auto* text = new QLabel(qtext(message), this);
-  text->setObjectName(control_name(1320));
+  text->setObjectName(control_name(control_message));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setMinimumWidth(dialog_units(this, 192, 24).width());
 
   check_ = new plain_check_box(tr("&Do not show this dialog box again"), this);
-  check_->setObjectName(control_name(1222));
+  check_->setObjectName(control_name(control_do_not_show));
   connect(check_, &QAbstractButton::clicked, this, &dlg_error_continue::on_check);
 
-  QPushButton* go_on = make_button(2, tr("Continue"));
-  QPushButton* abort = make_button(1, tr("Abort"));
+  QPushButton* go_on = make_button(result_continue, tr("Continue"));
+  QPushButton* abort = make_button(result_abort, tr("Abort"));
   go_on->setDefault(true);
   connect(go_on, &QPushButton::clicked, this, [this] { done(result_continue); });
   connect(abort, &QPushButton::clicked, this, [this] { done(result_abort); });

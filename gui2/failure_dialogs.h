@@ -19,6 +19,16 @@ class plain_check_box;
 class dlg_base : public QDialog {
   Q_OBJECT
  public:
+  // Control identifiers the dialogs share: the standard buttons and the
+  // message text. Like every identifier they are frozen, since the object
+  // names made of them ("ctl_1320") are how tests find the controls.
+  enum standard_control : int {
+    control_ok = 1,
+    control_cancel = 2,
+    control_help = 9,
+    control_message = 1320,
+  };
+
   // `dialog_id` names the dialog ("dlg_114").
   explicit dlg_base(int dialog_id);
 
@@ -49,7 +59,9 @@ class dlg_base : public QDialog {
 class dlg_error_ex : public dlg_base {
   Q_OBJECT
  public:
-  enum result { result_ok = 1, result_copy = 1108, result_send_bug = 1112 };
+  static constexpr int id = 114;
+  // Each button ends the dialog with its own identifier.
+  enum result { result_ok = control_ok, result_copy = 1108, result_send_bug = 1112 };
   explicit dlg_error_ex(const std::string& message);
 
   void reject() override {}  // Escape and the close box do nothing
@@ -72,7 +84,11 @@ class dlg_error_ex : public dlg_base {
 class dlg_error_continue : public dlg_base {
   Q_OBJECT
  public:
-  enum result { result_abort = 1, result_continue = 2 };
+  static constexpr int id = 115;
+  static constexpr int control_do_not_show = 1222;
+  // Each button ends the dialog with its own identifier: Abort takes the
+  // place of OK, Continue that of Cancel.
+  enum result { result_abort = control_ok, result_continue = control_cancel };
   explicit dlg_error_continue(const std::string& message);
 
   bool do_not_show() const { return do_not_show_; }

@@ -26,10 +26,10 @@ void help_viewer::show_topic(const QString& file, int topic) {
   file_ = file;
   topic_ = topic;
   QUrl url = QUrl::fromLocalFile(file);
-  if (topic != 0) url.setFragment(QString::number(topic));
+  if (topic != top_topic) url.setFragment(QString::number(topic));
   // Asking again for the page already shown scrolls back to its topic.
   if (browser_->source() == url) {
-    if (topic != 0)
+    if (topic != top_topic)
       browser_->scrollToAnchor(url.fragment());
     else
       browser_->verticalScrollBar()->setValue(0);

@@ -8,13 +8,16 @@
 class help_viewer : public QWidget {
   Q_OBJECT
  public:
+  // The topic of the file's top (the default topic): no anchor.
+  static constexpr int top_topic = 0;
+
   explicit help_viewer(QWidget* owner);
 
   // Shows `file`, scrolled to topic `topic` (its anchor), or to the top
-  // when topic is 0, and brings the window to the front.
+  // for top_topic, and brings the window to the front.
   void show_topic(const QString& file, int topic);
 
-  // The topic last asked for (0 for the file's default topic).
+  // The topic last asked for (top_topic for the file's default topic).
   int topic() const { return topic_; }
   QString file() const { return file_; }
   QTextBrowser* browser() const { return browser_; }
@@ -25,5 +28,5 @@ class help_viewer : public QWidget {
  private:
   QTextBrowser* browser_;
   QString file_;
-  int topic_ = 0;
+  int topic_ = top_topic;
 };

@@ -41,7 +41,7 @@ void wizard_page::on_set_active() {
 bool wizard_page::validatePage() {
   if (!on_kill_active()) return false;
   if (isFinalPage()) return on_finish();
-  return on_next() == 0;
+  return on_next() == move_on;
 }
 
 void wizard_page::on_help() {

@@ -3,8 +3,8 @@
 //
 // The frame calls the operations below; a page overrides what it needs:
 //   page_init   every time the page becomes current (true accepts);
-//   on_next     0 moves on, -1 keeps the page (Next is refused);
-//   on_back     0 moves back, -1 keeps the page;
+//   on_next     move_on, or stay (Next is refused);
+//   on_back     move_on (back), or stay;
 //   on_finish   true closes the wizard;
 //   on_cancel   true closes the wizard (asks the user by default);
 //   on_help     shows the page's help topic.
@@ -25,6 +25,8 @@ class wizard_page : public QWizardPage {
   // help topic (help_default opens the file at its first topic, help_none
   // shows nothing).
   enum { help_none = -1, help_default = 0 };
+  // The answers of on_next and on_back.
+  enum step_answer : int { move_on = 0, stay = -1 };
   wizard_page(int dialog_id, const char* header_title, const char* header_subtitle,
               int help_topic);
   ~wizard_page() override;
@@ -40,8 +42,8 @@ class wizard_page : public QWizardPage {
   virtual bool on_kill_active() { return true; }
   virtual bool on_finish() { return true; }
   virtual void on_help();
-  virtual int on_next() { return 0; }
-  virtual int on_back() { return 0; }
+  virtual int on_next() { return move_on; }
+  virtual int on_back() { return move_on; }
   virtual bool on_cancel();
   // A tick of the frame's progress timer while this page is current.
   virtual void on_timer(int timer_id) { (void)timer_id; }

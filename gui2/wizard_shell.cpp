@@ -53,8 +53,8 @@ wizard_shell::wizard_shell(const std::string& title, int icon_id, int watermark_
   // commit pages (no way back into a run); their button still reads Next.
   setButtonText(QWizard::CommitButton, tr("&Next >"));
 
-  watermark_ = artwork_pixmap(watermark_id, QSize(164, 314));
-  header_ = artwork_pixmap(header_id, QSize(49, 49));
+  watermark_ = artwork_pixmap(watermark_id, watermark_size);
+  header_ = artwork_pixmap(header_id, header_size);
   setPixmap(QWizard::LogoPixmap, header_);
 
   // Back goes through the page first (on_back may keep it), so the frame's
@@ -125,9 +125,14 @@ bool wizard_shell::question(const std::string& text, bool second_default) {
   return answer == QMessageBox::Yes;
 }
 
-void wizard_shell::add_page(wizard_page* page) {
+void wizard_shell::set_page(int id, wizard_page* page) {
   if (page->is_exterior()) page->setPixmap(QWizard::WatermarkPixmap, watermark_);
-  addPage(page);
+  setPage(id, page);
+}
+
+void wizard_shell::add_page(wizard_page* page) {
+  const QList<int> ids = pageIds();
+  set_page(ids.isEmpty() ? 0 : ids.last() + 1, page);
 }
 
 wizard_page* wizard_shell::current_wizard_page() const {
@@ -154,7 +159,7 @@ void wizard_shell::display_help() {
       error("Help file does not exist. Reinstall the program.");
       return;
     }
-    help_->show_topic(help_file_, 0);
+    help_->show_topic(help_file_, help_viewer::top_topic);
   });
 }
 
@@ -229,7 +234,7 @@ void wizard_shell::reject() {
 
 void wizard_shell::on_back_clicked() {
   wizard_page* page = current_wizard_page();
-  if (page && (!page->on_kill_active() || page->on_back() != 0)) return;
+  if (page && (!page->on_kill_active() || page->on_back() != wizard_page::move_on)) return;
   back();
 }
 

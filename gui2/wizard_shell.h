@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QTimer>
 #include <QWizard>
 
@@ -29,6 +30,9 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   static constexpr int progress_timer_id = 0x10000;
   // The finish page lists at most this many errors.
   static constexpr std::size_t max_errors = 20;
+  // The artwork's sizes in device-independent pixels.
+  static constexpr QSize watermark_size{164, 314};
+  static constexpr QSize header_size{49, 49};
 
   // `title` is the frame's caption; the three identifiers name the
   // application icon, the watermark of the first and last pages and the
@@ -51,11 +55,14 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   static void message(const std::string& text);
   static bool question(const std::string& text, bool second_default);
 
-  // Adds a page in showing order; the wizard takes ownership.
+  // Adds a page under the identifier `id` (QWizard::setPage: pages show in
+  // the order of their identifiers); the wizard takes ownership.
+  void set_page(int id, wizard_page* page);
+  // Adds a page after the others, under the next free identifier.
   void add_page(wizard_page* page);
   wizard_page* current_wizard_page() const;
 
-  // Enables or disables the Cancel (2), Help (9) or Finish (12325) button.
+  // Enables or disables the Cancel, Help or Finish button (button_id).
   void enable_button(int id, bool enable);
 
   // Opens the help file beside the program at its default topic, or at a
@@ -67,7 +74,7 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   void set_help_file(const QString& path) { help_file_ = path; }
   help_viewer* help_window() const { return help_; }
 
-  // The progress timer (identifier 0x10000): every tick goes to the current
+  // The progress timer (progress_timer_id): every tick goes to the current
   // page's on_timer. Starting it while it runs is an internal error. GUI
   // thread only.
   void set_timer(int period_ms);
@@ -81,8 +88,9 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   const QPixmap& watermark() const { return watermark_; }
   const QPixmap& header_image() const { return header_; }
 
-  // The error handler's reports for the finish page: the first 20 are kept.
-  // Appended by the conversion worker, read once the run has ended.
+  // The error handler's reports for the finish page: the first max_errors
+  // are kept. Appended by the conversion worker, read once the run has
+  // ended.
   void add_error(const std::string& report);
   std::vector<std::string> error_list() const;
 

@@ -13,33 +13,34 @@
 constexpr char kLocation[] = "ora_engi";
 
 const tk_error_entry oracle_error_table[oracle_error_count] = {
-    {0x100001,
+    {ora_error_code(1),
      "Duplicate field values being used for an unique index were found.\n"
      "See 'Troubleshooting' article of the product documentation\nfor solution."},
-    {0x1003F9, "Invalid user name or password."},
-    {0x10067A,
+    {ora_error_code(1017), "Invalid user name or password."},
+    {ora_error_code(1658),
      "Not enough free contiguous space in the tablespace to create the object.\n"
      "Use ALTER TABLESPACE ADD DATAFILE to add additional space to the tablespace."},
-    {0x10079E, "User does not have the necessary privileges to create tables."},
-    {0x1008FA,
+    {ora_error_code(1950), "User does not have the necessary privileges to create tables."},
+    {ora_error_code(2298),
      "There are orphaned records that prevent from creating foreign key. For more\n"
      "information see Troubleshooting article of the product documentation."},
-    {0x102F7A, "Oracle data source does not exist. Check to verify the correct name was given."},
-    {0x1030D4,
+    {ora_error_code(12154),
+     "Oracle data source does not exist. Check to verify the correct name was given."},
+    {ora_error_code(12500),
      "ORA-12500: the listener could not start a server process. For more information\n"
      "see Troubleshooting article of the product documentation."},
-    {0x1030D9,
+    {ora_error_code(12505),
      "ORA-12505: the program could not resolve service name. For more information\n"
      "see Troubleshooting article of the product documentation."},
-    {0x1030E2,
+    {ora_error_code(12514),
      "Cannot resolve Oracle service name. Check to verify the correct name was given.\n"},
-    {0x1030FD,
+    {ora_error_code(12541),
      "ORA-12541: no listener. For more information see Troubleshooting\n"
      "article of the product documentation."},
-    {0x103101,
+    {ora_error_code(12545),
      "ORA-12545: connect failed because target host or object does not exist.\n"
      "For more information see Troubleshooting article of the product documentation."},
-    {0x106D60,
+    {ora_error_code(28000),
      "Wrong password was entered the maximum number of times or\n"
      "the DBA has locked the account."},
 };
@@ -77,7 +78,7 @@ std::string quoted(const std::string& text, char quote) {
 }  // namespace
 
 ora_exception::ora_exception(int32_t error_number, std::string text)
-    : tk_exception(std::move(text), 0x100000 | (error_number & 0xFFFF), el_recoverable) {
+    : tk_exception(std::move(text), ora_error_code(error_number), el_recoverable) {
   tk_trace(2, "ora_exception::ctor");
 }
 

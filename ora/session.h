@@ -29,8 +29,17 @@ extern const tk_error_entry oracle_error_table[oracle_error_count];
 // The text shown when the client library cannot be loaded.
 extern const char ora_missing_client_message[];
 
-// An Oracle error: level 0, code 0x100000 | (error number & 0xFFFF), the
-// message being the text OCI returned for it.
+// The code an Oracle error carries: its ORA- number (the low 16 bits) over
+// ora_error_code_base, e.g. 0x1003F9 for ORA-01017.
+constexpr int32_t ora_error_code_base = 0x100000;
+constexpr int32_t ora_error_number_mask = 0xFFFF;
+constexpr int32_t ora_error_code(int32_t error_number) {
+  return ora_error_code_base | (error_number & ora_error_number_mask);
+}
+constexpr int32_t ora_error_number(int32_t code) { return code & ora_error_number_mask; }
+
+// An Oracle error: level 0, code ora_error_code(error number), the message
+// being the text OCI returned for it.
 class ora_exception : public tk_exception {
  public:
   ora_exception(int32_t error_number, std::string text);

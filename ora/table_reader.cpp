@@ -63,7 +63,7 @@ ora_table::ora_table(const std::string& table_name, udb_relationships& relations
     tk_trace(2, "Empty table");
     return;
   }
-  if (mode == 1) init_indexes();
+  if (mode == open_with_keys) init_indexes();
   record_count_ = static_cast<uint32_t>(ora_engine::instance().get_records_cnt(table_name));
   tk_trace(2, "Got %d records", static_cast<int>(record_count_));
 }

@@ -9,15 +9,20 @@
 #include <string>
 
 #include "ora/query_results.h"
+#include "udb/database.h"
 #include "udb/relationships.h"
 #include "values/variant.h"
 
 class ora_table : public ora_query_results {
  public:
-  // Reads everything at once: schema and defaults, then with mode 1 keys,
-  // indexes and foreign keys (added to `relationships`, the database's list,
-  // which must outlive the table), then the row count. The table's query is
-  // left executed, before its first row.
+  // Opening modes, as get_table passes them.
+  static constexpr int open_without_keys = 0;
+  static constexpr int open_with_keys = udb_database::open_read;
+
+  // Reads everything at once: schema and defaults, then with open_with_keys
+  // keys, indexes and foreign keys (added to `relationships`, the database's
+  // list, which must outlive the table), then the row count. The table's
+  // query is left executed, before its first row.
   ora_table(const std::string& table_name, udb_relationships& relationships, int mode);
 
   // False once record_count rows have been passed, without fetching;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// Access value for tk_is_file_exist that asks for read and write access; any
-// other value (callers pass 0x4000) asks for a readable file.
+// Access values for tk_is_file_exist: tk_access_read_write asks for read and
+// write access; tk_access_read, like any other value, for a readable file.
 constexpr int tk_access_read_write = 1;
 constexpr int tk_access_read = 0x4000;
 

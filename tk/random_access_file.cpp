@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tk/byte_order.h"
 #include "tk/exceptions.h"
 #include "tk/paths.h"
 #include "tk/trace_log.h"
@@ -95,9 +96,9 @@ tk_file::~tk_file() {
 
 int tk_file::open_by_mode() const {
   int flags = O_RDONLY;
-  if ((m_mode & 3) == 3) {
+  if ((m_mode & mode_create) == mode_create) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
-  } else if (m_mode & 1) {
+  } else if (is_writable()) {
     flags = O_RDWR;
   }
   const int fd = open(m_name.c_str(), flags | O_CLOEXEC, 0666);
@@ -176,13 +177,13 @@ uint8_t tk_disk_file::get_byte(uint32_t offset) {
 uint16_t tk_disk_file::get_word(uint32_t offset) {
   uint8_t b[2] = {0, 0};
   get_at(offset, b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return tk_get_le16(b);
 }
 
 uint32_t tk_disk_file::get_dword(uint32_t offset) {
   uint8_t b[4] = {0, 0, 0, 0};
   get_at(offset, b, 4);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return tk_get_le32(b);
 }
 
 void tk_disk_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {
@@ -253,14 +254,12 @@ uint8_t tk_memory_file::get_byte(uint32_t offset) {
 
 uint16_t tk_memory_file::get_word(uint32_t offset) {
   check_range(offset, 2);
-  const uint8_t* b = m_buffer.data() + offset;
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return tk_get_le16(m_buffer.data() + offset);
 }
 
 uint32_t tk_memory_file::get_dword(uint32_t offset) {
   check_range(offset, 4);
-  const uint8_t* b = m_buffer.data() + offset;
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return tk_get_le32(m_buffer.data() + offset);
 }
 
 void tk_memory_file::put_at(uint32_t offset, const void* buffer, uint32_t length) {

@@ -23,10 +23,13 @@ extern const char* const tk_msg_bad_path;      // "Bad path or busy with another
 
 class tk_file {
  public:
-  // Open modes: bit 0 writable, bit 1 create.
-  static constexpr uint8_t mode_read = 0;    // an existing file, read only
-  static constexpr uint8_t mode_update = 1;  // an existing file, read and write
-  static constexpr uint8_t mode_create = 3;  // create or truncate, read and write
+  // Open modes, made of two bits.
+  static constexpr uint8_t mode_bit_writable = 1;
+  static constexpr uint8_t mode_bit_create = 2;
+  static constexpr uint8_t mode_read = 0;                    // an existing file, read only
+  static constexpr uint8_t mode_update = mode_bit_writable;  // an existing file, read and write
+  // Create or truncate, read and write.
+  static constexpr uint8_t mode_create = mode_bit_writable | mode_bit_create;
 
   // An empty name is an internal error (tk_file line 20). The name is made
   // absolute. A read-only file must exist and be readable, otherwise
@@ -46,7 +49,7 @@ class tk_file {
 
   const std::string& name() const noexcept { return m_name; }
   uint8_t mode() const noexcept { return m_mode; }
-  bool is_writable() const noexcept { return (m_mode & 1) != 0; }
+  bool is_writable() const noexcept { return (m_mode & mode_bit_writable) != 0; }
 
  protected:
   // Opens the file by the open mode (create truncates). -1 on failure, with
@@ -59,8 +62,8 @@ class tk_file {
 };
 
 // The file kept open from construction to destruction; a missing file opened
-// with mode 1 raises tk_msg_open_failed. Its trace lines keep the class's
-// earlier name, tk_stdio_file.
+// with mode_update raises tk_msg_open_failed. Its trace lines keep the
+// class's earlier name, tk_stdio_file.
 class tk_disk_file : public tk_file {
  public:
   tk_disk_file(const std::string& name, uint8_t mode);

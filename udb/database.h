@@ -107,6 +107,10 @@ class udb_database {
   // Forgets the table's name (back ends also delete its data). A name that
   // is not listed is an internal assertion.
   virtual bool delete_tab(const std::string& name);
+  // The get_table mode every back end knows; a back end may add its own.
+  // A source opened this way also reads its keys and indexes.
+  static constexpr int open_read = 1;
+
   // Opens an existing table; may return nullptr (the caller then skips it).
   virtual std::unique_ptr<udb_table> get_table(const std::string& name, int mode) = 0;
   // Runs a statement; back ends without one raise an internal assertion.

@@ -16,6 +16,7 @@
 #include "wizard/settings_store.h"
 #include "wizard/tables_page.h"
 #include "wizard/welcome_page.h"
+#include "wizard/wizard_ids.h"
 
 const char tarnwell_title[] = "Tarnwell 1.1";
 
@@ -32,16 +33,20 @@ const char error_text[] =
 
 
 wizard_app::wizard_app(wizard_presenter& presenter) {
-  shell_ = std::make_unique<wizard_shell>(tarnwell_title, 501, 311, 312);
+  shell_ = std::make_unique<wizard_shell>(tarnwell_title, artwork_app_icon, artwork_watermark,
+                                          artwork_header);
   welcome_ = new welcome_page;
   connection_ = new oracle_settings_page;
   destination_ = new sel_file_page;
   tables_ = new sel_tables_page;
   progress_ = new progress_page(presenter);
   finish_ = new gui_finish_page(success_text, error_text);
-  for (wizard_page* page : std::initializer_list<wizard_page*>{
-           welcome_, connection_, destination_, tables_, progress_, finish_})
-    shell_->add_page(page);
+  shell_->set_page(Page_Welcome, welcome_);
+  shell_->set_page(Page_Connect, connection_);
+  shell_->set_page(Page_Destination, destination_);
+  shell_->set_page(Page_Tables, tables_);
+  shell_->set_page(Page_Progress, progress_);
+  shell_->set_page(Page_Finish, finish_);
 }
 
 wizard_app::~wizard_app() {
@@ -62,7 +67,7 @@ int tarnwell_main(int argc, char** argv) {
 
   wizard_presenter presenter;
   error_handler handler(oracle_error_count, oracle_error_table, presenter);
-  if (!init_gui_library(get_dll_version())) return 255;
+  if (!init_gui_library(get_dll_version())) return exit_status_failure;
 
   int status = 0;
   try {
@@ -74,7 +79,7 @@ int tarnwell_main(int argc, char** argv) {
     wizard_app wizard(presenter);
     status = wizard.shell().exec();
   } catch (const tk_exception& e) {
-    handler.handle(e, 1);
+    handler.handle(e, error_handler::caller_is_ending);
     status = 0;
   } catch (const std::exception& e) {
     wizard_shell::error(e.what());

@@ -18,6 +18,16 @@ class gui_finish_page;
 // (the progress page first ends a run that is still going), then the frame.
 class wizard_app {
  public:
+  // The pages' identifiers in the frame, in showing order.
+  enum page_id : int {
+    Page_Welcome,
+    Page_Connect,
+    Page_Destination,
+    Page_Tables,
+    Page_Progress,
+    Page_Finish,
+  };
+
   explicit wizard_app(wizard_presenter& presenter);
   ~wizard_app();
   wizard_app(const wizard_app&) = delete;

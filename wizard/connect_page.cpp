@@ -8,12 +8,14 @@
 #include <QVBoxLayout>
 
 #include "engine/converter.h"
+#include "engine/error_presenter.h"
 #include "gui2/failure_dialogs.h"
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "ora/session.h"
 #include "tk/trace_log.h"
 #include "wizard/engine_services.h"
+#include "wizard/wizard_ids.h"
 
 // The source name of this file's internal-error codes. Users quote the codes,
 // so it stays as it is whatever happens to the file's name or code.
@@ -24,16 +26,18 @@ constexpr char kLocation[] = "w_ora";
 dlg_connecting::dlg_connecting(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   require_gui_thread(kLocation, 22);
-  setObjectName(QStringLiteral("dlg_101"));
+  setObjectName(QStringLiteral("dlg_%1").arg(dialog_connecting));
   setModal(true);
 
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Panel);
   frame->setFrameShadow(QFrame::Raised);
+  constexpr QSize icon_size(32, 32);
   icon_ = new QLabel(frame);
-  icon_->setObjectName(control_name(1301));
-  icon_->setFixedSize(32, 32);
-  for (int i = 0; i < 8; ++i) frames_[i] = artwork_pixmap(502 + i, QSize(32, 32));
+  icon_->setObjectName(control_name(control_connecting_icon));
+  icon_->setFixedSize(icon_size);
+  for (int i = 0; i < connecting_frame_count; ++i)
+    frames_[i] = artwork_pixmap(artwork_connecting_first + i, icon_size);
   icon_->setPixmap(frames_[0]);
   auto* text = new QLabel(tr("Connecting to Oracle server.\nPlease wait..."), frame);
 
@@ -87,7 +91,7 @@ void dlg_connecting::on_tick() {
     close_if_finished();
     return;
   }
-  frame_ = (frame_ + 1) % 8;
+  frame_ = (frame_ + 1) % connecting_frame_count;
   icon_->setPixmap(frames_[frame_]);
 }
 
@@ -106,17 +110,24 @@ struct edit_field {
   const char* label;
 };
 constexpr edit_field fields[] = {
-    {1014, "&Service:"},
-    {1012, "&Username:"},
-    {1013, "&Password:"},
+    {control_service, "&Service:"},
+    {control_user, "&Username:"},
+    {control_password, "&Password:"},
 };
 
+// The Oracle errors of a listener that cannot be reached or does not know
+// the service; the help topic on connections explains them.
+constexpr int32_t ora_listener_failed = 12500;      // listener could not start a server
+constexpr int32_t ora_listener_unknown_sid = 12505;  // listener does not know the SID
+constexpr int32_t ora_no_listener = 12541;
+constexpr int32_t ora_host_unknown = 12545;  // target host or object does not exist
+
 bool is_listener_error(int32_t code) {
-  switch (code & 0xFFFF) {
-    case 12500:
-    case 12505:
-    case 12541:
-    case 12545:
+  switch (ora_error_number(code)) {
+    case ora_listener_failed:
+    case ora_listener_unknown_sid:
+    case ora_no_listener:
+    case ora_host_unknown:
       return true;
     default:
       return false;
@@ -126,7 +137,7 @@ bool is_listener_error(int32_t code) {
 }  // namespace
 
 oracle_settings_page::oracle_settings_page()
-    : wizard_page(104, "Step 1 of 4", "Connect to Oracle server", 1001) {
+    : wizard_page(dialog_connect, "Step 1 of 4", "Connect to Oracle server", help_connect) {
   auto* layout = new QVBoxLayout(this);
   for (const char* line : {"Provide the necessary information to establish connection with Oracle server.",
                            "Enter the same values that you specify for standard Oracle applications",
@@ -142,7 +153,7 @@ oracle_settings_page::oracle_settings_page()
     auto* edit = new QLineEdit(this);
     edit->setObjectName(control_name(f.id));
     edit->setMinimumWidth(dialog_units(this, 93, 14).width());
-    if (f.id == 1013) edit->setEchoMode(QLineEdit::Password);
+    if (f.id == control_password) edit->setEchoMode(QLineEdit::Password);
     auto* label = new QLabel(tr(f.label), this);
     label->setBuddy(edit);
     grid->addWidget(label, row, 0);
@@ -168,35 +179,35 @@ oracle_settings_page::connection_thread::~connection_thread() = default;
 bool oracle_settings_page::page_init() {
   tk_trace(1, "oracle_settings_page::page_init");
   const tarnwell_convertor& driver = tarnwell_convertor::instance();
-  control<QLineEdit>(1014)->setText(qtext(driver.service()));
-  control<QLineEdit>(1012)->setText(qtext(driver.user()));
-  control<QLineEdit>(1013)->setText(qtext(driver.password()));
+  control<QLineEdit>(control_service)->setText(qtext(driver.service()));
+  control<QLineEdit>(control_user)->setText(qtext(driver.user()));
+  control<QLineEdit>(control_password)->setText(qtext(driver.password()));
   return true;
 }
 
 void oracle_settings_page::store_connection_info() {
   tarnwell_convertor::instance().set_oracle_params(
-      ctext(control<QLineEdit>(1014)->text(), max_text),
-      ctext(control<QLineEdit>(1012)->text(), max_text),
-      ctext(control<QLineEdit>(1013)->text(), max_text));
+      ctext(control<QLineEdit>(control_service)->text(), max_text),
+      ctext(control<QLineEdit>(control_user)->text(), max_text),
+      ctext(control<QLineEdit>(control_password)->text(), max_text));
 }
 
 int oracle_settings_page::on_back() {
   store_connection_info();
-  return 0;
+  return move_on;
 }
 
 int oracle_settings_page::on_next() {
   store_connection_info();
   if (tarnwell_convertor::instance().service().empty()) {
     wizard_shell::message("You should enter Oracle data source name.");
-    return -1;
+    return stay;
   }
   connecting_->prepare();
   logon_task_->connected = false;
   thread_->start();
   connecting_->run();
-  return logon_task_->connected ? 0 : -1;
+  return logon_task_->connected ? move_on : stay;
 }
 
 void oracle_settings_page::logon_task::run() {
@@ -217,15 +228,16 @@ void oracle_settings_page::logon_task::logon() {
     connected = true;
   } catch (const ora_exception& e) {
     wizard_shell::error(friendly_message(e));
-    if (is_listener_error(e.code())) wizard_shell::instance().display_help(1017);
+    if (is_listener_error(e.code()))
+      wizard_shell::instance().display_help(help_connection_troubleshooting);
   } catch (const tk_mail_assertion& e) {
     run_on_gui_thread([&] {
       dlg_error_ex dialog(e.message());
       return dialog.exec();
     });
-    end_wizard_process(255);
+    end_wizard_process(exit_status_failure);
   } catch (const std::exception& e) {
     wizard_shell::error(e.what());
-    end_wizard_process(255);
+    end_wizard_process(exit_status_failure);
   }
 }

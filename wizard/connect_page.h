@@ -14,11 +14,13 @@
 
 #include "gui2/wizard_page.h"
 #include "tk/worker_thread.h"
+#include "wizard/wizard_ids.h"
 
 class QLabel;
 
-// Dialog 101: "Connecting to Oracle server." with an animated icon. It has
-// no title bar, no buttons and no close box: only finish() closes it.
+// Dialog 101 (dialog_connecting): "Connecting to Oracle server." with an
+// animated icon. It has no title bar, no buttons and no close box: only
+// finish() closes it.
 class dlg_connecting : public QDialog {
   Q_OBJECT
  public:
@@ -48,7 +50,7 @@ class dlg_connecting : public QDialog {
 
  private:
   QLabel* icon_;
-  QPixmap frames_[8];
+  QPixmap frames_[connecting_frame_count];
   int frame_ = 0;
   QTimer timer_;
   std::atomic<bool> finished_{false};

@@ -15,27 +15,29 @@
 #include "tk/paths.h"
 #include "tk/trace_log.h"
 #include "wizard/engine_services.h"
+#include "wizard/wizard_ids.h"
 
 sel_file_page::sel_file_page()
-    : wizard_page(105, "Step 2 of 4", "Conversion Settings", 1002) {
+    : wizard_page(dialog_destination, "Step 2 of 4", "Conversion Settings", help_destination) {
   tk_trace(1, "sel_file_page::ctor");
   auto* intro = new QLabel(
       tr("On this page you can specify path to DBF database and conversion settings."), this);
   intro->setWordWrap(true);
   auto* path = new QLineEdit(this);
-  path->setObjectName(control_name(1003));
+  path->setObjectName(control_name(control_destination));
   path->setMinimumWidth(dialog_units(this, 190, 14).width());
   auto* path_label = new QLabel(tr("Path to &DBF database:"), this);
   path_label->setBuddy(path);
 
   auto* group = new QGroupBox(tr(" Conversion settings: "), this);
   auto* definitions = new plain_check_box(tr("&Convert table definitions only"), group);
-  definitions->setObjectName(control_name(1228));
+  definitions->setObjectName(control_name(control_definitions_only));
   auto* blobs = new plain_check_box(tr("Convert BLOB to &memo"), group);
-  blobs->setObjectName(control_name(1204));
+  blobs->setObjectName(control_name(control_blob_to_memo));
   // The boxes do not toggle themselves: the page does.
-  connect(definitions, &QAbstractButton::clicked, this, [this] { invert_chbox(1228); });
-  connect(blobs, &QAbstractButton::clicked, this, [this] { invert_chbox(1204); });
+  connect(definitions, &QAbstractButton::clicked, this,
+          [this] { invert_chbox(control_definitions_only); });
+  connect(blobs, &QAbstractButton::clicked, this, [this] { invert_chbox(control_blob_to_memo); });
   auto* group_layout = new QVBoxLayout(group);
   group_layout->addWidget(definitions);
   group_layout->addWidget(blobs);
@@ -53,23 +55,23 @@ sel_file_page::sel_file_page()
 bool sel_file_page::page_init() {
   tk_trace(1, "sel_file_page::page_init");
   const tarnwell_convertor& driver = tarnwell_convertor::instance();
-  control<QAbstractButton>(1204)->setChecked(driver.blob_to_memo());
-  control<QAbstractButton>(1228)->setChecked(driver.definitions_only());
-  control<QLineEdit>(1003)->setText(qtext(driver.destination()));
+  control<QAbstractButton>(control_blob_to_memo)->setChecked(driver.blob_to_memo());
+  control<QAbstractButton>(control_definitions_only)->setChecked(driver.definitions_only());
+  control<QLineEdit>(control_destination)->setText(qtext(driver.destination()));
   return true;
 }
 
 void sel_file_page::store_file_info() {
   tk_trace(1, "sel_file_page::store_file_info");
   tarnwell_convertor& driver = tarnwell_convertor::instance();
-  driver.set_definitions_only(control<QAbstractButton>(1228)->isChecked());
-  driver.set_blob_to_memo(control<QAbstractButton>(1204)->isChecked());
-  driver.set_destination(ctext(control<QLineEdit>(1003)->text(), max_text));
+  driver.set_definitions_only(control<QAbstractButton>(control_definitions_only)->isChecked());
+  driver.set_blob_to_memo(control<QAbstractButton>(control_blob_to_memo)->isChecked());
+  driver.set_destination(ctext(control<QLineEdit>(control_destination)->text(), max_text));
 }
 
 int sel_file_page::on_back() {
   store_file_info();
-  return 0;
+  return move_on;
 }
 
 int sel_file_page::on_next() {
@@ -78,7 +80,7 @@ int sel_file_page::on_next() {
     return check_destination();
   } catch (const tk_exception& e) {
     wizard_shell::error(friendly_message(e));
-    return -1;
+    return stay;
   }
 }
 
@@ -87,13 +89,13 @@ int sel_file_page::check_destination() {
   const std::string folder = driver.destination();
   if (folder.empty()) {
     wizard_shell::message("You should enter path to DBF database");
-    return -1;
+    return stay;
   }
   if (tk_is_folder(folder)) {
-    overwrite_dlg2 dialog(1013,
+    overwrite_dlg2 dialog(help_existing_destination,
                           "The destination database already exists. Select one of the\noptions "
                           "below. Click 'Help' button for more information.");
-    if (dialog.exec() != overwrite_dlg2::result_ok) return -1;
+    if (dialog.exec() != overwrite_dlg2::result_ok) return stay;
     const int mode = dialog.mode();
     if (mode == mode_overwrite_all) {
       // From here on the tables are gone, whatever the user does next.
@@ -102,12 +104,12 @@ int sel_file_page::check_destination() {
     }
     tk_trace(1, "udb_converter::set_mode(%d)", mode);
     driver.set_mode(mode);
-    return 0;
+    return move_on;
   }
   if (tk_is_file_exist(folder, tk_access_read)) {
     wizard_shell::error("You should enter path to DBF database, not a file name");
-    return -1;
+    return stay;
   }
   tk_create_folders(folder);
-  return 0;
+  return move_on;
 }

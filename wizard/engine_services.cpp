@@ -12,6 +12,7 @@
 #include "ora/session.h"
 #include "tk/error_messages.h"
 #include "tk/exceptions.h"
+#include "wizard/progress_page.h"
 
 void wizard_presenter::show_internal_error(const std::string& message) {
   run_on_gui_thread([&] {
@@ -51,9 +52,9 @@ void wizard_presenter::conversion_started() {
       frame,
       [frame] {
         try {
-          frame->set_timer(200);
+          frame->set_timer(progress_page::refresh_period_ms);
         } catch (const tk_exception& e) {
-          error_handler::instance().handle(e, 1);
+          error_handler::instance().handle(e, error_handler::caller_is_ending);
         }
       },
       Qt::QueuedConnection);

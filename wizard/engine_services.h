@@ -42,6 +42,7 @@ class wizard_presenter : public error_presenter, public conversion_events {
 // message of its code when the Oracle error table has one, else its own.
 std::string friendly_message(const tk_exception& e);
 
-// Ends the process at once with `status` (255 for -1): other threads may
-// still run, so no static destructors are run and nothing is saved.
+// Ends the process at once with `status` (exit_status_failure): other
+// threads may still run, so no static destructors are run and nothing is
+// saved.
 [[noreturn]] void end_wizard_process(int status);

@@ -10,19 +10,20 @@
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
+#include "wizard/wizard_ids.h"
 
 gui_finish_page::gui_finish_page(const std::string& success_text, const std::string& error_text)
-    : wizard_page(116, nullptr, nullptr, help_none),
+    : wizard_page(dialog_finish, nullptr, nullptr, help_none),
       success_text_(success_text),
       error_text_(error_text) {
   tk_trace(2, "gui_finish_page::ctor");
   auto* title = new QLabel(tr("Conversion is Completed"), this);
-  title->setObjectName(control_name(1313));
+  title->setObjectName(control_name(control_finish_title));
   auto* result = new QLabel(this);
-  result->setObjectName(control_name(1314));
+  result->setObjectName(control_name(control_finish_result));
   result->setWordWrap(true);
   errors_ = new QPlainTextEdit(this);
-  errors_->setObjectName(control_name(1016));
+  errors_->setObjectName(control_name(control_error_list));
   errors_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   errors_->setMinimumSize(dialog_units(this, 175, 100));
   errors_->hide();
@@ -37,17 +38,17 @@ gui_finish_page::gui_finish_page(const std::string& success_text, const std::str
 
 bool gui_finish_page::page_init() {
   tk_trace(2, "gui_finish_page::page_init");
-  set_title_font(1313);
+  set_title_font(control_finish_title);
   shell().enable_button(wizard_shell::button_cancel, false);
   shell().enable_button(wizard_shell::button_help, false);
   const std::vector<std::string> errors = shell().error_list();
   if (errors.empty()) {
     tk_trace(2, "Display success-message");
-    control<QLabel>(1314)->setText(qtext(success_text_));
+    control<QLabel>(control_finish_result)->setText(qtext(success_text_));
     return true;
   }
   tk_trace(2, "Display errors");
-  control<QLabel>(1314)->setText(qtext(error_text_));
+  control<QLabel>(control_finish_result)->setText(qtext(error_text_));
   errors_->show();
   QString text;
   for (std::string message : errors) {

@@ -12,11 +12,13 @@
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
 #include "wizard/engine_services.h"
+#include "wizard/wizard_ids.h"
 
 tk_task* progress_page::worker::create_task() { return &tarnwell_convertor::instance(); }
 
 progress_page::progress_page(wizard_presenter& presenter)
-    : wizard_page(106, "Step 4 of 4", "Database conversion is in progress", help_default),
+    : wizard_page(dialog_progress, "Step 4 of 4", "Database conversion is in progress",
+                  help_default),
       presenter_(presenter) {
   tk_trace(1, "progress_page::ctor");
   auto* layout = new QVBoxLayout(this);
@@ -25,10 +27,10 @@ progress_page::progress_page(wizard_presenter& presenter)
   layout->addWidget(new QLabel(tr("converting your Oracle data into DBF format."), this));
   layout->addStretch();
   auto* status = new QLabel(this);
-  status->setObjectName(control_name(1323));
+  status->setObjectName(control_name(control_progress_status));
   status->setMinimumWidth(dialog_units(this, 270, 8).width());
   auto* bar = new QProgressBar(this);
-  bar->setObjectName(control_name(1321));
+  bar->setObjectName(control_name(control_progress_bar));
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
@@ -45,7 +47,7 @@ progress_page::~progress_page() {
 
 bool progress_page::page_init() {
   tk_trace(2, "progress_page::page_init");
-  control<QProgressBar>(1321)->setValue(0);
+  control<QProgressBar>(control_progress_bar)->setValue(0);
   worker_.start();
   return true;
 }
@@ -53,7 +55,7 @@ bool progress_page::page_init() {
 void progress_page::on_timer(int timer_id) {
   if (timer_id != wizard_shell::progress_timer_id) return;
   const conversion_progress_view progress = tarnwell_convertor::instance().progress().view();
-  control<QProgressBar>(1321)->setValue(progress.percent());
+  control<QProgressBar>(control_progress_bar)->setValue(progress.percent());
   // While the user is being asked whether to leave, the page stays; the
   // next tick after a No moves on.
   if (progress.finished && !shell().is_asking_cancel()) {
@@ -67,7 +69,7 @@ void progress_page::on_timer(int timer_id) {
     std::snprintf(text, sizeof text, "Processing table '%s'", progress.table.c_str());
     status = qtext(text);
   }
-  control<QLabel>(1323)->setText(status);
+  control<QLabel>(control_progress_status)->setText(status);
 }
 
 bool progress_page::on_cancel() {

@@ -12,6 +12,9 @@ class wizard_presenter;
 class progress_page : public wizard_page {
   Q_OBJECT
  public:
+  // How often the frame's timer refreshes the page during a run.
+  static constexpr int refresh_period_ms = 200;
+
   explicit progress_page(wizard_presenter& presenter);
   ~progress_page() override;
 

@@ -10,6 +10,7 @@
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
+#include "wizard/wizard_ids.h"
 
 namespace {
 
@@ -57,16 +58,16 @@ void select_near(QListWidget* list, int row) {
 }  // namespace
 
 sel_tables_page::sel_tables_page()
-    : wizard_page(122, "Step 3 of 4", "Select tables to convert", 1005) {
+    : wizard_page(dialog_tables, "Step 3 of 4", "Select tables to convert", help_tables) {
   auto* instruction = new QLabel(this);
-  instruction->setObjectName(control_name(1337));
+  instruction->setObjectName(control_name(control_heading));
   instruction->setWordWrap(true);
   auto* available_label = new QLabel(this);
-  available_label->setObjectName(control_name(1334));
+  available_label->setObjectName(control_name(control_available_label));
   auto* selected_label = new QLabel(this);
-  selected_label->setObjectName(control_name(1312));
-  available_ = make_list(this, 1317);
-  selected_ = make_list(this, 1318);
+  selected_label->setObjectName(control_name(control_selected_label));
+  available_ = make_list(this, control_available_list);
+  selected_ = make_list(this, control_selected_list);
   available_label->setBuddy(available_);
   selected_label->setBuddy(selected_);
 
@@ -76,10 +77,10 @@ sel_tables_page::sel_tables_page()
     void (sel_tables_page::*slot)();
   };
   const button_def defs[] = {
-      {1101, "A&dd >", &sel_tables_page::on_add},
-      {1102, "Add a&ll >", &sel_tables_page::on_add_all},
-      {1111, "< &Remove", &sel_tables_page::on_delete},
-      {1110, "< Re&move all", &sel_tables_page::on_del_all},
+      {control_add, "A&dd >", &sel_tables_page::on_add},
+      {control_add_all, "Add a&ll >", &sel_tables_page::on_add_all},
+      {control_remove, "< &Remove", &sel_tables_page::on_delete},
+      {control_remove_all, "< Re&move all", &sel_tables_page::on_del_all},
   };
   auto* buttons = new QVBoxLayout;
   for (const button_def& d : defs) {
@@ -109,10 +110,10 @@ sel_tables_page::sel_tables_page()
 }
 
 bool sel_tables_page::page_init() {
-  control<QLabel>(1337)->setText(
+  control<QLabel>(control_heading)->setText(
       tr("Choose the Oracle tables that you want to convert into DBF format."));
-  control<QLabel>(1334)->setText(tr("&Available tables:"));
-  control<QLabel>(1312)->setText(tr("&Selected tables:"));
+  control<QLabel>(control_available_label)->setText(tr("&Available tables:"));
+  control<QLabel>(control_selected_label)->setText(tr("&Selected tables:"));
   names_.clear();
   tarnwell_convertor::instance().get_all_tables(names_);
   fill_lists();
@@ -191,7 +192,7 @@ bool sel_tables_page::store_selection() {
 }
 
 int sel_tables_page::on_next() {
-  if (!store_selection()) return -1;
+  if (!store_selection()) return stay;
   tarnwell_convertor::instance().set_tables(names_);
-  return 0;
+  return move_on;
 }

@@ -5,10 +5,11 @@
 
 #include "gui2/window_services.h"
 #include "tk/trace_log.h"
+#include "wizard/wizard_ids.h"
 
-welcome_page::welcome_page() : wizard_page(103, nullptr, nullptr, 1003) {
+welcome_page::welcome_page() : wizard_page(dialog_welcome, nullptr, nullptr, help_welcome) {
   auto* title = new QLabel(tr("Welcome to the Database\nConversion Wizard\n"), this);
-  title->setObjectName(control_name(1337));
+  title->setObjectName(control_name(control_heading));
   title->setWordWrap(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -34,6 +35,6 @@ welcome_page::welcome_page() : wizard_page(103, nullptr, nullptr, 1003) {
 
 bool welcome_page::page_init() {
   tk_trace(1, "welcome_page::page_init");
-  set_title_font(1337);
+  set_title_font(control_heading);
   return true;
 }

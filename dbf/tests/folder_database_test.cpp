@@ -144,12 +144,12 @@ TEST(dbf_database, misuse_is_an_internal_error) {
       EXPECT_EQ(e.message(), assertion_text(source, line));
     }
   };
-  expect_assertion([&] { dbf_database db(dir.file("missing"), 4); }, "dbf_db", 22);
+  expect_assertion([&] { dbf_database db(dir.file("missing"), dbf_database::flag_create); }, "dbf_db", 22);
   {
     dbf_database db(dir.path(), dbf_database::flag_create);
-    expect_assertion([&] { dbf_database second(dir.path(), 4); }, "tk_singl", 35);
+    expect_assertion([&] { dbf_database second(dir.path(), dbf_database::flag_create); }, "tk_singl", 35);
     expect_assertion([&] { db.create_table("t", two_columns(false), udb_indexes()); }, "dbf_db", 52);
-    expect_assertion([&] { db.get_table("none", 8); }, "dbf_db", 150);
+    expect_assertion([&] { db.get_table("none", dbf_recordset::open_append); }, "dbf_db", 150);
     expect_assertion([&] { db.delete_tab("none"); }, "dbf_db", 124);
     EXPECT_THROW(db.create_table("../escape", two_columns(false), udb_indexes()), tk_mail_assertion);
   }

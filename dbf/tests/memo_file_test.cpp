@@ -82,7 +82,7 @@ TEST(dbf_memo_file, block_numbers_of_references) {
   // Visual FoxPro: 4-byte little-endian numbers; SMT: 4 bytes at offset 6.
   const std::string fpt_path = dir.file("t.fpt");
   write_file(fpt_path, be32_bytes(2) + be16_bytes(0) + be16_bytes(64) + std::string(120, '\0'));
-  fpt_memo_file vfp(fpt_path, tk_file::mode_read, 8);
+  fpt_memo_file vfp(fpt_path, tk_file::mode_read, dbf_memo_vfp);
   EXPECT_EQ(vfp.get_block_number(le32_bytes(7).data(), 4), 7u);
   EXPECT_EQ(vfp.get_block_number("        12", 10), 12u);
   const std::string smt_path = dir.file("t.smt");
@@ -113,7 +113,7 @@ TEST(dbf_memo_file, readers_of_each_dialect) {
   std::string text;
   dbt_memo_file(dir.file("iv.dbt"), tk_file::mode_read).read_memo(1, text);
   EXPECT_EQ(text, "hello");
-  fpt_memo_file(dir.file("fp.fpt"), tk_file::mode_read, 4).read_memo(1, text);
+  fpt_memo_file(dir.file("fp.fpt"), tk_file::mode_read, dbf_memo_fpt).read_memo(1, text);
   EXPECT_EQ(text, "abc");
   smt_memo_file(dir.file("s.smt"), tk_file::mode_read).read_memo(16, text);
   EXPECT_EQ(text, "smt text");
@@ -170,7 +170,7 @@ TEST(dbf_memo_file, malformed_files_give_their_errors) {
       const std::string kind = c.ext;
       if (kind == "dbt4") memo = std::make_unique<dbt_memo_file>(path, tk_file::mode_read);
       if (kind == "dbt") memo = std::make_unique<old_memo_file>(path, tk_file::mode_read);
-      if (kind == "fpt") memo = std::make_unique<fpt_memo_file>(path, tk_file::mode_read, 4);
+      if (kind == "fpt") memo = std::make_unique<fpt_memo_file>(path, tk_file::mode_read, dbf_memo_fpt);
       if (kind == "smt") memo = std::make_unique<smt_memo_file>(path, tk_file::mode_read);
       ASSERT_NE(c.block, 0u) << c.what << ": the header was accepted";
       std::string text;

@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "dbf/folder_database.h"
+#include "dbf/table_file.h"
 
 dbf_rows read_dbf(const std::string& folder, const std::string& table) {
   dbf_rows out;
   dbf_database db(folder, dbf_database::flag_read_only);
-  std::unique_ptr<udb_table> t = db.get_table(table, 1);
+  std::unique_ptr<udb_table> t = db.get_table(table, dbf_recordset::open_read);
   for (std::size_t i = 0; i < t->schema().size(); ++i) out.fields.push_back(t->schema()[i].name);
   for (t->first(); t->fetch_row(); t->next()) {
     const udb_record* r = t->get_item();

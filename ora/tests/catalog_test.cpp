@@ -103,9 +103,9 @@ TEST_F(ora_database_test, a_user_without_tables_lists_none) {
 
 TEST_F(ora_database_test, tables_are_found_by_their_exact_spelling_only) {
   auto db = m_engine.open_db("ORCL", "scott", "tiger");
-  EXPECT_NE(db->get_table("MixedCase", 1), nullptr);
+  EXPECT_NE(db->get_table("MixedCase", ora_table::open_with_keys), nullptr);
   try {
-    db->get_table("MIXEDCASE", 1);
+    db->get_table("MIXEDCASE", ora_table::open_with_keys);
     ADD_FAILURE() << "an unlisted name was opened";
   } catch (const tk_mail_assertion& e) {
     EXPECT_EQ(e.message(), internal_error("ora_db", 190));
@@ -116,7 +116,7 @@ TEST_F(ora_database_test, tables_are_found_by_their_exact_spelling_only) {
 
 TEST_F(ora_database_test, names_holding_quotes_convert_like_any_other) {
   auto db = m_engine.open_db("ORCL", "scott", "tiger");
-  auto its = db->get_table("it's", 1);
+  auto its = db->get_table("it's", ora_table::open_with_keys);
   EXPECT_EQ(its->record_count(), 2u);
   ASSERT_EQ(its->schema().size(), 2u);
   EXPECT_EQ(its->schema()[1].default_value.to_string(), "o'k");
@@ -136,7 +136,7 @@ TEST_F(ora_database_test, names_holding_quotes_convert_like_any_other) {
   EXPECT_EQ(fk.primary_columns, std::vector<std::string>{"ID"});
   EXPECT_EQ(read_rows(*its), (std::vector<std::vector<std::string>>{{"1", "x"}, {"2", "y"}}));
 
-  auto ab = db->get_table("a\"b", 1);
+  auto ab = db->get_table("a\"b", ora_table::open_with_keys);
   EXPECT_EQ(ab->record_count(), 1u);
   EXPECT_EQ(read_rows(*ab), (std::vector<std::vector<std::string>>{{"7", "1"}}));
 }

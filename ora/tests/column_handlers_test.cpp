@@ -78,7 +78,7 @@ INSERT INTO LOBS VALUES (3, NULL, HEXTORAW(RPAD('AB', 80000, 'CD')));
 
   void SetUp() override { m_db = m_engine.open_db("ORCL", "scott", "tiger"); }
 
-  std::unique_ptr<udb_table> table(const std::string& name) { return m_db->get_table(name, 1); }
+  std::unique_ptr<udb_table> table(const std::string& name) { return m_db->get_table(name, ora_table::open_with_keys); }
 
   static service_home* s_home;
   ora_engine m_engine;

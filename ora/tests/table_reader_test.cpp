@@ -111,7 +111,7 @@ TEST_F(ora_table_test, dictionary_defaults_become_typed_default_values) {
       {"NODEF", 0, ""},
   };
   auto db = logon();
-  auto t = db->get_table("DEFS", 1);
+  auto t = db->get_table("DEFS", ora_table::open_with_keys);
   ASSERT_EQ(t->schema().size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].column);
@@ -174,7 +174,7 @@ TEST_F(ora_table_test, primary_key_and_indexes_follow_the_server_version) {
   for (const char* banner : {kBanner19, kBanner7}) {
     SCOPED_TRACE(banner);
     auto db = logon(banner);
-    auto t = db->get_table("PARENT", 1);
+    auto t = db->get_table("PARENT", ora_table::open_with_keys);
     std::vector<index_row> expected = common;
     // Before Oracle 8 the system-named index of the UNIQUE constraint is
     // read like any other.
@@ -183,7 +183,7 @@ TEST_F(ora_table_test, primary_key_and_indexes_follow_the_server_version) {
 
     // A unique index over the key's column under another name is an index
     // of its own.
-    auto p2 = db->get_table("P2", 1);
+    auto p2 = db->get_table("P2", ora_table::open_with_keys);
     EXPECT_EQ(index_rows(*p2), (std::vector<index_row>{{"P2_PK", true, true, {"ID"}},
                                                        {"P2_ID_UQ", true, false, {"ID"}}}));
   }
@@ -191,13 +191,13 @@ TEST_F(ora_table_test, primary_key_and_indexes_follow_the_server_version) {
 
 TEST_F(ora_table_test, foreign_keys_pointing_at_a_table_are_collected_once) {
   auto db = logon();
-  // Mode 0 reads no keys at all.
-  auto plain = db->get_table("ORDERS", 0);
+  // Opened without keys, nothing of them is read.
+  auto plain = db->get_table("ORDERS", ora_table::open_without_keys);
   EXPECT_TRUE(plain->indexes().empty());
   EXPECT_TRUE(db->relationships().empty());
 
   for (int pass = 0; pass < 2; ++pass) {
-    auto t = db->get_table("ORDERS", 1);
+    auto t = db->get_table("ORDERS", ora_table::open_with_keys);
     ASSERT_EQ(db->relationships().size(), 2u);
   }
   std::vector<udb_relationship> fks(db->relationships().begin(), db->relationships().end());
@@ -224,7 +224,7 @@ TEST_F(ora_table_test, foreign_keys_pointing_at_a_table_are_collected_once) {
   EXPECT_EQ(cols, (std::vector<std::string>{"X1", "X2"}));
 
   // A key nobody refers to adds nothing.
-  auto lonely = db->get_table("LONELY", 1);
+  auto lonely = db->get_table("LONELY", ora_table::open_with_keys);
   EXPECT_EQ(db->relationships().size(), 2u);
   EXPECT_EQ(index_rows(*lonely), (std::vector<index_row>{{"LONELY_PK", true, true, {"K"}}}));
 }
@@ -232,20 +232,20 @@ TEST_F(ora_table_test, foreign_keys_pointing_at_a_table_are_collected_once) {
 TEST_F(ora_table_test, the_cursor_stops_at_the_row_count_taken_at_open) {
   auto db = logon();
   {
-    auto empty = db->get_table("EMPTY_T", 1);
+    auto empty = db->get_table("EMPTY_T", ora_table::open_with_keys);
     EXPECT_EQ(empty->record_count(), 0u);
     EXPECT_FALSE(empty->fetch_row());
   }
   {
     // Rows added after the table was opened are not read.
-    auto t = db->get_table("THREE", 1);
+    auto t = db->get_table("THREE", ora_table::open_with_keys);
     EXPECT_EQ(t->record_count(), 3u);
     s_home->run("ORCL", "scott", "INSERT INTO THREE VALUES (4); INSERT INTO THREE VALUES (5);");
     EXPECT_EQ(read_rows(*t).size(), 3u);
   }
   {
     // Rows gone before the fetch end the table early.
-    auto t = db->get_table("THREE", 1);
+    auto t = db->get_table("THREE", ora_table::open_with_keys);
     EXPECT_EQ(t->record_count(), 5u);
     s_home->run("ORCL", "scott", "DELETE FROM THREE WHERE A > 1;");
     EXPECT_EQ(read_rows(*t), (rows_t{{"1"}}));
@@ -293,9 +293,9 @@ TEST_F(ora_table_test, rows_travel_in_batches_and_the_version_is_read_once_per_l
     ora_engine& engine = m_engine;
     ASSERT_FALSE(engine.is_initialized());
     auto db = engine.open_db("ORCL", "scott", "tiger");
-    for (const char* name : {"PARENT", "ORDERS", "DEFS"}) EXPECT_NO_THROW(db->get_table(name, 1));
+    for (const char* name : {"PARENT", "ORDERS", "DEFS"}) EXPECT_NO_THROW(db->get_table(name, ora_table::open_with_keys));
 
-    auto big = db->get_table("BIG", 1);
+    auto big = db->get_table("BIG", ora_table::open_with_keys);
     const long before = stat(stats, "fetch");
     const rows_t rows = read_rows(*big);
     ASSERT_EQ(rows.size(), 1000u);

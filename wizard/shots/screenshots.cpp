@@ -36,6 +36,7 @@
 #include "wizard/progress_page.h"
 #include "wizard/settings_store.h"
 #include "wizard/tables_page.h"
+#include "wizard/wizard_ids.h"
 
 namespace {
 
@@ -73,40 +74,44 @@ void walk(wizard_app& app, const char* service, const char* user, const char* pa
   save(&shell, "01-welcome");
 
   click(next);
-  shell.findChild<QLineEdit*>(control_name(1014))->setText(QString::fromLocal8Bit(service));
-  shell.findChild<QLineEdit*>(control_name(1012))->setText(QString::fromLocal8Bit(user));
-  shell.findChild<QLineEdit*>(control_name(1013))->setText(QString::fromLocal8Bit(password));
+  const auto type = [&shell](int control, const char* text) {
+    shell.findChild<QLineEdit*>(control_name(control))->setText(QString::fromLocal8Bit(text));
+  };
+  type(control_service, service);
+  type(control_user, user);
+  type(control_password, password);
   save(&shell, "02-connect");
   click(next);
-  if (shell.currentId() != 2) return fail("the logon failed");
+  if (shell.currentId() != wizard_app::Page_Destination) return fail("the logon failed");
 
-  shell.findChild<QLineEdit*>(control_name(1003))->setText(QString::fromLocal8Bit(destination));
+  type(control_destination, destination);
   save(&shell, "03-settings");
   {
     modal_script script;
     script.then([](QWidget* w) {
       save(w, "11-existing-destination");
-      click(w, 1);  // overwrite the entire database
+      click(w, overwrite_dlg2::control_ok);  // overwrite the entire database
     });
     click(next);
   }
-  if (shell.currentId() != 3) return fail("the destination was refused");
+  if (shell.currentId() != wizard_app::Page_Tables) return fail("the destination was refused");
 
   // Choose all but the first table, so both lists show names.
-  click(shell.findChild<QAbstractButton*>(control_name(1102)));
-  auto* chosen = shell.findChild<QListWidget*>(control_name(1318));
+  click(shell.findChild<QAbstractButton*>(control_name(control_add_all)));
+  auto* chosen = shell.findChild<QListWidget*>(control_name(control_selected_list));
   if (chosen->count() > 1) {
     chosen->setCurrentRow(0);
-    click(shell.findChild<QAbstractButton*>(control_name(1111)));
+    click(shell.findChild<QAbstractButton*>(control_name(control_remove)));
   }
   save(&shell, "04-tables");
 
   click(shell.button(QWizard::CommitButton));
-  auto* bar = shell.findChild<QProgressBar*>(control_name(1321));
-  wait_until([&] { return shell.currentId() == 5 || bar->value() >= 30; }, 60000);
-  if (shell.currentId() == 4) save(&shell, "05-progress");
-  wait_until([&] { return shell.currentId() == 5; }, 120000);
-  if (shell.currentId() != 5) return fail("the run did not end");
+  auto* bar = shell.findChild<QProgressBar*>(control_name(control_progress_bar));
+  wait_until(
+      [&] { return shell.currentId() == wizard_app::Page_Finish || bar->value() >= 30; }, 60000);
+  if (shell.currentId() == wizard_app::Page_Progress) save(&shell, "05-progress");
+  wait_until([&] { return shell.currentId() == wizard_app::Page_Finish; }, 120000);
+  if (shell.currentId() != wizard_app::Page_Finish) return fail("the run did not end");
   save(&shell, "06-finish");
 }
 
@@ -135,7 +140,7 @@ void dialogs(wizard_app& app) {
     box.setDefaultButton(QMessageBox::No);
     save_dialog(box, "14-cancel");
   }
-  shell.display_help(1013);
+  shell.display_help(help_existing_destination);
   wait_until([&] { return shell.help_window()->isVisible(); });
   save(shell.help_window(), "15-help");
   shell.help_window()->hide();
@@ -179,9 +184,9 @@ int main(int argc, char** argv) {
     wizard_app app(presenter);
     app.shell().set_help_file(QApplication::applicationDirPath() + QStringLiteral("/tarnwell.html"));
     app.shell().show();
-    wait_until([&] { return app.shell().currentId() == 0; });
+    wait_until([&] { return app.shell().currentId() == wizard_app::Page_Welcome; });
     walk(app, argv[2], argv[3], argv[4], argv[5]);
-    if (app.shell().currentId() == 5) finish_with_errors(presenter);
+    if (app.shell().currentId() == wizard_app::Page_Finish) finish_with_errors(presenter);
     dialogs(app);
     app.shell().hide();
   }
