@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     driver.run();
     converted = true;
   } catch (const tk_exception& e) {
+    // Reported as any error of the run is; whatever the presenter answers,
+    // nothing is left to do here but return the exit status below.
     handler.handle(e, error_handler::caller_goes_on);
   } catch (const std::exception& e) {
     exit_with_message(e.what());
