@@ -4,7 +4,9 @@
 // LOBs read piece by piece, each piece one round trip.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,14 @@
 #include "testing/files.h"
 #include "testing/programs.h"
 #include "testing/stand_in.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNWELL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWELL_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -205,6 +215,29 @@ INSERT INTO DOCS VALUES (3, RPAD('y', 32768, 'z'), HEXTORAW('FF'));
   EXPECT_TRUE(rows.rows[0][2] == "0x" + hex) << rows.rows[0][2].size();
   EXPECT_EQ(rows.rows[1][2], "");
   EXPECT_EQ(rows.rows[2][2], "0xFF");
+}
+
+TEST_F(agent_client, a_large_lob_is_held_at_most_twice) {
+#ifdef TARNWELL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#endif
+  // The stand-in's row holds the value once, the field that carries it to
+  // the memo file once: nothing else may grow with the LOB.
+  constexpr long kChars = 20000000;
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE BIG (ID NUMBER(4), BODY CLOB);\n"
+               "INSERT INTO BIG VALUES (1, RPAD(TO_CLOB('x'), " + std::to_string(kChars) + ", 'abcdefg'));\n");
+  const strings args = {"--src=SHOP", "--oraclu=A", "--oraclp=pw", "--dest=" + (dir_ / "out")};
+  const pid_t pid = start_program(required_env("TARNWELLAGENT"), args, {{"ORAEMU_HOME=" + home_}, dir_.path(), ""},
+                                  dir_ / "agent.out", dir_ / "agent.err");
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir_ / "agent.out");
+  const long peak_kib = usage.ru_maxrss;
+  EXPECT_LE(peak_kib, (2 * kChars + 16L * 1024 * 1024) / 1024);
+  // And the text arrived whole: the memo holds the characters and the end mark.
+  EXPECT_GE(static_cast<long>(read_file(dir_ / "out/BIG.dbt").size()), kChars + 512);
 }
 
 }  // namespace
