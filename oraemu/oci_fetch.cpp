@@ -326,6 +326,7 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
       const char* p = vt == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(s, ci))
                                                                 : reinterpret_cast<const char*>(sqlite3_column_text(s, ci));
       loc->end_stream();
+      if (!loc->own.empty()) std::string().swap(loc->own);
       loc->bytes = p ? p : "";
       loc->size = static_cast<size_t>(sqlite3_column_bytes(s, ci));
       loc->row_of = st->row;
@@ -340,6 +341,17 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     case conv::none: break;
   }
   return 0;
+}
+
+// The locators of row r of an array fetch, before the fetch moves on.
+void keep_lobs(OCIStmt* st, ub4 r) {
+  for (const define_plan& p : st->plan) {
+    if (p.how != conv::locator) continue;
+    void* slot = static_cast<OCILobLocator**>(p.d->valuep)[r];
+    OCILobLocator* loc = live<OCILobLocator>(slot, p.d->dty == SQLT_BFILEE ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
+    if (!loc) loc = live<OCILobLocator>(slot, OCI_DTYPE_LOB);
+    if (loc && loc->valid && loc->row_alive()) loc->keep();
+  }
 }
 
 }  // namespace
@@ -375,6 +387,7 @@ sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows) {
       round_trip(trip::fetch);
       st->batch_left = batch;
     }
+    if (r > 0) keep_lobs(st, r - 1);
     st->leave_row();
     if (!st->cur->next()) {
       st->st = OCIStmt::state::done;

@@ -158,7 +158,8 @@ struct OCILobLocator : oraemu::handle_base {
   // The value is read in place from the fetched row, never copied: it lives
   // while the statement stays on that row (row_of counts the statement's
   // rows). The real client's locators outlive the row; the program reads a
-  // LOB before its next fetch, and a later read is reported as misuse.
+  // LOB before its next fetch, and a later read is reported as misuse. Only
+  // the earlier rows of an array fetch are copied out (keep()).
   const char* bytes = nullptr;
   size_t size = 0;
   std::weak_ptr<const uint64_t> row_of;
@@ -167,6 +168,21 @@ struct OCILobLocator : oraemu::handle_base {
   size_t stream_pos = 0, stream_end = 0;
   std::weak_ptr<oraemu::connection> stream_on;
 
+  std::string own;  // the value, once copied out of its row (keep())
+
+  // Copies the value out of the row, for a locator that must outlive it
+  // (an earlier row of an array fetch).
+  void keep() {
+    if (bytes == own.data()) return;
+    own.assign(bytes, size);
+    bytes = own.data();
+    row_of = kept_row();
+    row = 0;
+  }
+  static const std::shared_ptr<const uint64_t>& kept_row() {
+    static const auto* forever = new std::shared_ptr<const uint64_t>(std::make_shared<const uint64_t>(0));
+    return *forever;
+  }
   bool row_alive() const {
     std::shared_ptr<const uint64_t> current = row_of.lock();
     return current && *current == row;
@@ -182,6 +198,7 @@ struct OCILobLocator : oraemu::handle_base {
     end_stream();
     bytes = nullptr;
     size = 0;
+    std::string().swap(own);
   }
 };
 

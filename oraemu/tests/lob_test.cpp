@@ -175,6 +175,30 @@ TEST_F(Lobs, ALocatorReadsItsRowUntilTheNextFetch) {
   EXPECT_EQ(s.error_code(), 22275);
 }
 
+TEST_F(Lobs, AnArrayFetchKeepsEveryRowsLob) {
+  st = std::make_unique<stmt_handle>(s);
+  ASSERT_EQ(st->prepare("SELECT c FROM lobs ORDER BY id"), OCI_SUCCESS);
+  OCILobLocator* locs[2] = {};
+  for (OCILobLocator*& l : locs)
+    ASSERT_EQ(oci().DescriptorAlloc(s.env, reinterpret_cast<void**>(&l), OCI_DTYPE_LOB, 0, nullptr), OCI_SUCCESS);
+  sb2 inds[2] = {};
+  OCIDefine* d = nullptr;
+  ASSERT_EQ(oci().DefineByPos(st->h, &d, s.err, 1, locs, -1, SQLT_CLOB, inds, nullptr, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(oci().StmtExecute(s.svc, st->h, s.err, 0, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS);
+  ASSERT_EQ(oci().StmtFetch(st->h, s.err, 2, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS);
+  ub4 n = 0;
+  EXPECT_EQ(oci().LobGetLength(s.svc, s.err, locs[0], &n), OCI_SUCCESS) << s.error_text();
+  EXPECT_EQ(n, 70000u);
+  std::vector<char> buf(80000);
+  ub4 amount = 80000;
+  EXPECT_EQ(oci().LobRead(s.svc, s.err, locs[0], &amount, 1, buf.data(), 80000, nullptr, nullptr, 0, 1), OCI_SUCCESS);
+  EXPECT_EQ(std::string(buf.data(), amount), rpad("x", 70000, "abcdefg"));
+  EXPECT_EQ(oci().LobGetLength(s.svc, s.err, locs[1], &n), OCI_SUCCESS);
+  EXPECT_EQ(n, 0u);
+  for (OCILobLocator* l : locs) oci().DescriptorFree(l, OCI_DTYPE_LOB);
+}
+
 TEST_F(Lobs, ExplicitOffsetsAndAmounts) {
   select("c", 1, SQLT_CLOB);
   std::string all = rpad("x", 70000, "abcdefg");
