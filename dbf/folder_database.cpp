@@ -164,8 +164,15 @@ bool dbf_database::delete_tab(const std::string& name) {
   const std::vector<std::string> companions = own_companions(full);
   if (std::remove(full.c_str()) != 0) throw tk_exception_ex(errno);
   for (const std::string& f : companions) std::remove(f.c_str());  // those that cannot go are left
+  // Forget the file deleted, not a case variant that is still there.
   const std::string file = dbf_name_of(full);
   table_files_.erase(std::remove(table_files_.begin(), table_files_.end(), file), table_files_.end());
+  // The base forgets the first name equal ignoring case: make that the
+  // deleted file's own.
+  const auto exact = std::find(table_names_.begin(), table_names_.end(), dbf_stem_of(full));
+  const auto first = std::find_if(table_names_.begin(), table_names_.end(),
+                                  [&](const std::string& t) { return tk_iequals(t, name); });
+  if (exact != table_names_.end() && first != table_names_.end()) std::iter_swap(exact, first);
   return udb_database::delete_tab(name);
 }
 

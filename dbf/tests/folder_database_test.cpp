@@ -200,6 +200,7 @@ TEST(dbf_database, tables_that_differ_only_in_case_keep_their_own_files) {
   const std::string lower_table = read_file(dir.file("emp.dbf"));
   const std::string lower_memo = read_file(dir.file("emp.dbt"));
   db.delete_tab("EMP");
+  EXPECT_EQ(db.table_names(), std::vector<std::string>{"emp"});
   EXPECT_FALSE(file_exists(dir.file("EMP.dbf")));
   EXPECT_FALSE(file_exists(dir.file("EMP.dbt")));
   EXPECT_EQ(read_file(dir.file("emp.dbf")), lower_table);
