@@ -8,6 +8,7 @@
 #include "dbf/errors.h"
 #include "dbf/name_validators.h"
 #include "engine/error_handler.h"
+#include "ora/session.h"
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
 #include "udb/database.h"
@@ -219,6 +220,11 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
       const udb_record* item = source.get_item();
       if (item) dest.append_record(*item);
     } catch (const dbf_exception& e) {
+      error_handler& handler = error_handler::instance();
+      handler.set_record_context(listed, record + 1);
+      handler.handle(e, error_handler::caller_goes_on);
+    } catch (const ora_value_cut_exception& e) {
+      // A value the client cut: this record is left out, the table goes on.
       error_handler& handler = error_handler::instance();
       handler.set_record_context(listed, record + 1);
       handler.handle(e, error_handler::caller_goes_on);

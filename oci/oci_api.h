@@ -104,6 +104,7 @@ typedef struct OCISnapshot OCISnapshot;
 #define OCI_ATTR_STMT_TYPE 24
 #define OCI_ATTR_CHARSET_ID 31
 #define OCI_ATTR_CHARSET_FORM 32
+#define OCI_ATTR_NCHARSET_ID 262  // ub2, of an environment
 #define OCI_ATTR_SERVER_STATUS 143
 #define OCI_ATTR_ROWS_FETCHED 197
 

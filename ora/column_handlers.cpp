@@ -1,5 +1,6 @@
 #include "ora/column_handlers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -172,12 +173,33 @@ ora_string::ora_string(OCIParam* parameter, const ora_type_row& row)
     : ora_type(parameter, SQLT_STR, row) {
   tk_trace(1, "ora_string::ctor");
   take_size(parameter, row);
-  m_buffer.assign(m_size + 1, '\0');
+  const ora_oci& oci = m_engine.oci();
+  // The data size counts bytes of the database character set; in the
+  // client's UTF-8 a character may take more of them (a WE8 database's "ä"
+  // takes 2, an NVARCHAR2's CJK character 3 against its 2 of AL16UTF16).
+  // The buffer holds the declared characters at the client's widest.
+  ub2 characters = 0;
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &characters, nullptr,
+                                       OCI_ATTR_CHAR_SIZE, m_engine.error_handle()));
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &m_charset_form, nullptr,
+                                       OCI_ATTR_CHARSET_FORM, m_engine.error_handle()));
+  const std::size_t client_bytes = static_cast<std::size_t>(characters) * ora_client_max_char_bytes;
+  m_buffer.assign(std::max<std::size_t>(m_size, client_bytes) + 1, '\0');
+  tk_trace(1, "Characters=%d, form=%d, buffer=%d", characters, m_charset_form,
+           static_cast<int>(m_buffer.size()));
 }
 
 void ora_string::define(OCIStmt* statement, ub4 position) {
   tk_trace(1, "ora_string::define(%d)", position);
   define_buffer(statement, position, m_buffer.data(), static_cast<sb4>(m_buffer.size()), m_fetch_type);
+  // OCI Programmer's Guide, "Define Handle Attributes": a national column
+  // defined without SQLCS_NCHAR is converted through the database
+  // character set, losing what that set lacks.
+  if (m_charset_form == SQLCS_NCHAR) {
+    ub1 form = SQLCS_NCHAR;
+    m_engine.check_status(m_engine.oci().OCIAttrSet(m_define, OCI_HTYPE_DEFINE, &form, 0,
+                                                    OCI_ATTR_CHARSET_FORM, m_engine.error_handle()));
+  }
 }
 
 void ora_string::to_variant(ole_variant& out) {

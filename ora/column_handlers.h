@@ -45,6 +45,9 @@ class ora_type {
   bool nullable() const { return m_nullable != 0; }
   // OCI writes -1 here when the fetched value is NULL.
   bool is_null() const { return m_indicator == OCI_IND_NULL; }
+  // Whether the client cut the fetched value to fit the buffer (return
+  // code 1406), which only a text buffer sized too small can let happen.
+  virtual bool value_cut() const { return false; }
 
  protected:
   // `type_code` is the code the handler records (and traces); the row gives
@@ -90,15 +93,23 @@ class ora_number : public ora_type {
   char m_buffer[255] = {};
 };
 
-// VARCHAR2, CHAR and plain strings.
+// VARCHAR2, CHAR, NVARCHAR2, NCHAR and plain strings, fetched in the
+// client's character set (UTF-8): the buffer holds the column's declared
+// characters at the client's widest, and a national column is defined as
+// one, so no character passes through the database character set.
 class ora_string : public ora_type {
  public:
   ora_string(OCIParam* parameter, const ora_type_row& row);
   void to_variant(ole_variant& out) override;
   void define(OCIStmt* statement, ub4 position) override;
+  // OCI Programmer's Guide, "Indicator Variables": after a fetch, an
+  // indicator above 0 is the length of a value that was cut, -2 that of
+  // one too long to say.
+  bool value_cut() const override { return m_indicator > 0 || m_indicator == -2; }
 
  private:
   std::vector<char> m_buffer;
+  ub1 m_charset_form = SQLCS_IMPLICIT;
 };
 
 // RAW: a byte array of the column's declared size.

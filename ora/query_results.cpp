@@ -114,7 +114,9 @@ void ora_query_results::initialize(uint32_t column_count, const std::string& sta
 sword ora_query_results::fetch_into_buffers() {
   TK_ASSERT_AT(m_initialized, kLocation, 78);
   m_fetched = true;
-  return m_stmt.fetch();
+  const sword status = m_stmt.fetch();
+  m_cut = status == OCI_SUCCESS_WITH_INFO;
+  return status;
 }
 
 bool ora_query_results::fetch_row() {
@@ -127,6 +129,12 @@ udb_record* ora_query_results::get_item() {
   if (!m_fetched) {
     tk_trace(1, "fetch wasn't called yet");
     if (fetch_into_buffers() == OCI_NO_DATA) return nullptr;
+  }
+  // A value the client cut is never passed on as if it were whole.
+  if (m_cut) {
+    m_fetched = false;
+    for (const auto& handler : m_handlers)
+      if (handler->value_cut()) throw ora_value_cut_exception(handler->name());
   }
   if (!m_record) m_record = std::make_unique<ora_record>(m_handlers);
   m_record->fill(m_handlers);

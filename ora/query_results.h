@@ -69,6 +69,7 @@ class ora_query_results : public udb_table {
   sword fetch_into_buffers();
 
   bool m_fetched = false;
+  bool m_cut = false;  // the last fetch came with OCI_SUCCESS_WITH_INFO
   uint32_t m_column_count = 0;
   bool m_initialized = false;
   ora_stmt m_stmt;

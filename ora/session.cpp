@@ -48,6 +48,11 @@ const tk_error_entry oracle_error_table[oracle_error_count] = {
 const char ora_invalid_handle_message[] =
     "The Oracle client refused a handle as invalid (OCI_INVALID_HANDLE).";
 
+const char ora_client_charset_message[] =
+    "The Oracle client did not accept Unicode (AL32UTF8) as its character set:\n"
+    "it reports character set %d and national character set %d.\n"
+    "Characters would be lost. Install Oracle client 9.2 or later.";
+
 const char ora_missing_client_message[] =
     "The Oracle client and networking components were not found.\n"
     "These components are supplied by the Oracle Corporation and\n"
@@ -59,13 +64,15 @@ namespace {
 
 // The size of the text buffer OCIErrorGet fills.
 constexpr ub4 kErrorTextSize = 512;
+// ORA-01406: a fetched value was cut to its buffer.
+constexpr int32_t kValueCutError = 1406;
 // v$version banners are short, but the column is defined generously.
 constexpr sb4 kBannerSize = 65536;
 
-// The client's character sets: 0 and 0 let NLS_LANG and NLS_NCHAR decide,
-// as a client does when nothing else is asked of it.
-constexpr ub2 kClientCharset = 0;
-constexpr ub2 kClientNationalCharset = 0;
+// The client's character sets: Unicode on both sides, whatever NLS_LANG and
+// NLS_NCHAR say.
+constexpr ub2 kClientCharset = ora_client_charset_id;
+constexpr ub2 kClientNationalCharset = ora_client_charset_id;
 
 // Set at every logon, so that no user setting changes a value as it
 // travels. Numbers are fetched as text and read with "." as the decimal
@@ -115,6 +122,10 @@ ora_exception::ora_exception(int32_t error_number, std::string text)
     : tk_exception(std::move(text), ora_error_code(error_number), el_recoverable) {
   tk_trace(2, "ora_exception::ctor");
 }
+
+ora_value_cut_exception::ora_value_cut_exception(const std::string& column)
+    : ora_exception(kValueCutError, "ORA-01406: fetched column value was truncated (column " + column +
+                                        "); the record is left out.") {}
 
 std::string ora_sql_literal(const std::string& text) { return quoted(text, '\''); }
 std::string ora_sql_identifier(const std::string& name) { return quoted(name, '"'); }
@@ -196,10 +207,33 @@ void ora_engine::initialize() {
     oci->OCIHandleFree(environment, OCI_HTYPE_ENV);
     throw tk_exception(client_start_message(reason, allocated), el_serious);
   }
+  check_client_charsets(*oci, environment, error);
   m_oci = oci;
   m_environment = environment;
   m_error = error;
   m_initialized = true;
+}
+
+// OCI Programmer's Guide, "Environment Handle Attributes": the character
+// sets the environment runs in are read back as OCI_ATTR_CHARSET_ID and
+// OCI_ATTR_NCHARSET_ID. A client that took other ones than it was asked
+// for would hand over text the program cannot read as UTF-8.
+void ora_engine::check_client_charsets(const ora_oci& oci, OCIEnv* environment, OCIError* error) {
+  ub2 charset = 0;
+  ub2 national = 0;
+  const sword got_charset =
+      oci.OCIAttrGet(environment, OCI_HTYPE_ENV, &charset, nullptr, OCI_ATTR_CHARSET_ID, error);
+  const sword got_national =
+      oci.OCIAttrGet(environment, OCI_HTYPE_ENV, &national, nullptr, OCI_ATTR_NCHARSET_ID, error);
+  tk_trace(1, "Client character sets: %d, %d", charset, national);
+  if (got_charset == OCI_SUCCESS && got_national == OCI_SUCCESS && charset == kClientCharset &&
+      national == kClientNationalCharset)
+    return;
+  char message[sizeof ora_client_charset_message + 16];
+  std::snprintf(message, sizeof message, ora_client_charset_message, charset, national);
+  oci.OCIHandleFree(error, OCI_HTYPE_ERROR);
+  oci.OCIHandleFree(environment, OCI_HTYPE_ENV);
+  throw tk_exception(message, el_serious);
 }
 
 void ora_engine::pin_session_settings() {

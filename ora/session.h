@@ -47,6 +47,23 @@ class ora_exception : public tk_exception {
   ora_exception(int32_t error_number, std::string text);
 };
 
+// A value the client cut to fit its buffer (ORA-01406): an error of the
+// record it belongs to, which is not written; the table goes on.
+class ora_value_cut_exception : public ora_exception {
+ public:
+  explicit ora_value_cut_exception(const std::string& column);
+};
+
+// The client's character set, for both sides: AL32UTF8, so that every
+// character of the database arrives whatever NLS_LANG says (OCI
+// Programmer's Guide, OCIEnvNlsCreate(); NLS_CHARSET_ID('AL32UTF8') is
+// 873). A character takes up to 4 bytes of it.
+inline constexpr ub2 ora_client_charset_id = 873;
+inline constexpr std::size_t ora_client_max_char_bytes = 4;
+// Shown when the client runs in other character sets than it was asked
+// for; the two numbers are the ids it reports.
+extern const char ora_client_charset_message[];
+
 // Reads the version from a v$version banner: the first space-separated word
 // that starts with a digit and yields three numbers by "%d.%d.%d". 0 when no
 // word does.
@@ -96,6 +113,9 @@ class ora_engine : public tk_singleton<ora_engine> {
 
  private:
   void initialize();
+  // Stops with ora_client_charset_message (freeing both handles) unless the
+  // client runs in the character sets it was asked for.
+  static void check_client_charsets(const ora_oci& oci, OCIEnv* environment, OCIError* error);
   void pin_session_settings();
 
   bool m_initialized = false;

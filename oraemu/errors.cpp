@@ -108,6 +108,7 @@ const message kMessages[] = {
     {12541, "TNS:no listener"},
     {12545, "Connect failed because target host or object does not exist"},
     {12705, "Cannot access NLS data files or invalid environment specified"},
+    {12715, "invalid character set specified"},
     {12899, "value too large for column"},
     {22275, "invalid LOB locator specified"},
     {22289, "cannot perform FILE READ operation on an unopened file or LOB"},

@@ -46,12 +46,6 @@ constexpr language kLanguages[] = {
     {"PORTUGUESE", "PORTUGAL"}, {"JAPANESE", "JAPAN"},       {"SIMPLIFIED CHINESE", "CHINA"},
 };
 
-constexpr const char* kCharsets[] = {
-    "US7ASCII",      "WE8ISO8859P1", "WE8ISO8859P15", "WE8MSWIN1252", "WE8PC850",
-    "EE8MSWIN1250",  "EE8ISO8859P2", "CL8MSWIN1251",  "AL32UTF8",     "UTF8",
-    "JA16SJIS",      "ZHS16GBK",
-};
-
 const territory* find_territory(std::string_view name) {
   for (const territory& t : kTerritories)
     if (name == t.name) return &t;
@@ -63,9 +57,9 @@ const territory* find_territory(std::string_view name) {
 std::optional<nls_locale> parse_nls_lang(std::string_view value) {
   const std::string all = upper(value);
   std::string_view rest(all);
-  std::string_view charset;
+  std::string_view charset_name;
   if (size_t dot = rest.find('.'); dot != std::string_view::npos) {
-    charset = rest.substr(dot + 1);
+    charset_name = rest.substr(dot + 1);
     rest = rest.substr(0, dot);
   }
   std::string_view lang = rest;
@@ -87,13 +81,13 @@ std::optional<nls_locale> parse_nls_lang(std::string_view value) {
   } else {
     terr = territory_name;
   }
-  if (!charset.empty()) {
-    bool known = false;
-    for (const char* c : kCharsets) known = known || charset == c;
-    if (!known) return std::nullopt;
+  const charset* client = nullptr;
+  if (!charset_name.empty()) {
+    client = find_charset(charset_name);
+    if (!client) return std::nullopt;
   }
   const territory* t = find_territory(terr);
-  return nls_locale{t->decimal, t->group};
+  return nls_locale{t->decimal, t->group, client};
 }
 
 bool valid_numeric_characters(std::string_view value) {

@@ -8,11 +8,14 @@
 #include <optional>
 #include <string_view>
 
+#include "oraemu/charsets.h"
+
 namespace oraemu {
 
 struct nls_locale {
   char decimal = '.';  // NLS_NUMERIC_CHARACTERS, first character
   char group = ',';    // and second
+  const charset* client = nullptr;  // NLS_LANG's character set; nullptr when it names none
 };
 
 // Reads an NLS_LANG value. Every part is optional, a territory follows "_"

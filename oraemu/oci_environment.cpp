@@ -52,15 +52,32 @@ sword OCIEnvInit(OCIEnv** envp, ub4, size_t xtramem_sz, void** usrmempp) {
     return OCI_ERROR;
   }
   env->locale = *locale;
+  // Globalization Support Guide, "Choosing a Locale with the NLS_LANG
+  // Environment Variable": the character set is NLS_LANG's, US7ASCII when
+  // it names none; the national side follows it (NLS_NCHAR unset).
+  if (locale->client) env->client = env->national = locale->client;
   return OCI_SUCCESS;
 }
 
-// The character-set ids fix the client's sets whatever NLS_LANG says;
-// the stand-in's text is single-byte either way, so they change nothing
-// here. NLS_LANG's territory still counts.
+// OCI Programmer's Guide, OCIEnvNlsCreate(): charset and ncharset, when not
+// 0, fix the client's character sets whatever NLS_LANG says; 0 leaves each
+// to NLS_LANG (and NLS_NCHAR). NLS_LANG's territory still counts. An id the
+// client does not know fails the creation like an invalid NLS_LANG.
 sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
-                      void (*)(void*, void*), size_t xtramemsz, void** usrmempp, ub2, ub2) {
-  return OCIEnvInit(envhpp, mode, xtramemsz, usrmempp);
+                      void (*)(void*, void*), size_t xtramemsz, void** usrmempp, ub2 charset, ub2 ncharset) {
+  const sword created = OCIEnvInit(envhpp, mode, xtramemsz, usrmempp);
+  if (created != OCI_SUCCESS) return created;
+  OCIEnv* env = *envhpp;
+  const oraemu::charset* client = charset ? find_charset(charset) : env->client;
+  const oraemu::charset* national = ncharset ? find_charset(ncharset) : client;
+  if (!client || !national) {
+    env->code = 12705;
+    env->text = ora_text(12705);
+    return OCI_ERROR;
+  }
+  env->client = client;
+  env->national = national;
+  return OCI_SUCCESS;
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz, void** usrmempp) {
@@ -81,6 +98,13 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
     h->user_memory.reset(new char[xtramem_sz]());
     *usrmempp = h->user_memory.get();
   }
+  // Statements and errors speak the client's character sets.
+  const OCIEnv* env = static_cast<const OCIEnv*>(parenth);
+  if (type == OCI_HTYPE_STMT) {
+    static_cast<OCIStmt*>(h)->client = env->client;
+    static_cast<OCIStmt*>(h)->national = env->national;
+  }
+  if (type == OCI_HTYPE_ERROR) static_cast<OCIError*>(h)->client = env->client;
   *hndlpp = h;
   return OCI_SUCCESS;
 }
@@ -200,25 +224,30 @@ sword OCILogoff(OCISvcCtx* svchp, OCIError* errhp) {
 sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type) {
   int code = 0;
   const std::string* text = nullptr;
+  const oraemu::charset* client = &client_default_charset();
   if (type == OCI_HTYPE_ERROR) {
     OCIError* err = live<OCIError>(hndlp, OCI_HTYPE_ERROR);
     if (!err) return misuse("OCIErrorGet", "invalid error handle", OCI_INVALID_HANDLE);
     if (!err->has) return OCI_NO_DATA;
     code = err->code;
     text = &err->text;
+    client = err->client;
   } else if (type == OCI_HTYPE_ENV) {
     OCIEnv* env = live<OCIEnv>(hndlp, OCI_HTYPE_ENV);
     if (!env) return misuse("OCIErrorGet", "invalid environment handle", OCI_INVALID_HANDLE);
     if (env->code == 0) return OCI_NO_DATA;
     code = env->code;
     text = &env->text;
+    client = env->client;
   } else {
     return misuse("OCIErrorGet", "handle type must be OCI_HTYPE_ERROR or OCI_HTYPE_ENV", OCI_INVALID_HANDLE);
   }
   if (recordno != 1) return OCI_NO_DATA;
   if (errcodep) *errcodep = code;
   if (bufp && bufsiz > 0) {
-    std::string msg(ora_error(code, *text).what());
+    // The message, names in it included, in the client's character set.
+    std::string msg;
+    encode_to(*client, ora_error(code, *text).what(), msg);
     msg += '\n';
     size_t n = msg.size() < bufsiz ? msg.size() : bufsiz - 1;
     std::memcpy(bufp, msg.data(), n);
@@ -283,19 +312,24 @@ sword param_attr(OCIParam* p, void* attributep, ub4* sizep, ub4 attr, OCIError* 
   const column_desc& c = st->cur->columns()[p->pos - 1];
   switch (attr) {
     case OCI_ATTR_DATA_TYPE: put<ub2>(attributep, sizep, c.type.type_code()); return OCI_SUCCESS;
-    case OCI_ATTR_DATA_SIZE: put<ub2>(attributep, sizep, c.type.data_size()); return OCI_SUCCESS;
+    case OCI_ATTR_DATA_SIZE:
+      put<ub2>(attributep, sizep, c.type.data_size(st->conn->sess->database_charset().max_bytes));
+      return OCI_SUCCESS;
     case OCI_ATTR_PRECISION: put<sb2>(attributep, sizep, c.type.oci_precision()); return OCI_SUCCESS;
     case OCI_ATTR_SCALE: put<sb1>(attributep, sizep, c.type.oci_scale()); return OCI_SUCCESS;
     case OCI_ATTR_IS_NULL: put<ub1>(attributep, sizep, c.type.nullable ? 1 : 0); return OCI_SUCCESS;
     case OCI_ATTR_CHARSET_FORM: put<ub1>(attributep, sizep, c.type.charset_form()); return OCI_SUCCESS;
     case OCI_ATTR_CHAR_USED: put<ub1>(attributep, sizep, c.type.char_semantics ? 1 : 0); return OCI_SUCCESS;
     case OCI_ATTR_CHAR_SIZE: put<ub2>(attributep, sizep, static_cast<ub2>(c.type.dict_char_length())); return OCI_SUCCESS;
-    case OCI_ATTR_DISP_SIZE: put<ub2>(attributep, sizep, c.type.data_size()); return OCI_SUCCESS;
+    case OCI_ATTR_DISP_SIZE:
+      put<ub2>(attributep, sizep, c.type.data_size(st->conn->sess->database_charset().max_bytes));
+      return OCI_SUCCESS;
     case OCI_ATTR_FSPRECISION: put<ub1>(attributep, sizep, static_cast<ub1>(c.type.is_datetime() || c.type.t == otype::interval_ds ? c.type.scale : 0)); return OCI_SUCCESS;
     case OCI_ATTR_LFPRECISION: put<ub1>(attributep, sizep, static_cast<ub1>(c.type.t == otype::interval_ym || c.type.t == otype::interval_ds ? c.type.prec : 0)); return OCI_SUCCESS;
     case OCI_ATTR_NAME:
-      *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(c.name.c_str());
-      if (sizep) *sizep = static_cast<ub4>(c.name.size());
+      encode_to(*st->client, c.name, p->name);
+      *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(p->name.c_str());
+      if (sizep) *sizep = static_cast<ub4>(p->name.size());
       return OCI_SUCCESS;
     default: err->set(24315); return OCI_ERROR;
   }
@@ -383,6 +417,18 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
       err->set(24315);
       return OCI_ERROR;
     }
+    case OCI_HTYPE_ENV: {
+      OCIEnv* env = live<OCIEnv>(trgthndlp, OCI_HTYPE_ENV);
+      if (!env) return misuse("OCIAttrGet", "invalid environment handle", OCI_INVALID_HANDLE);
+      // OCI Programmer's Guide, "Environment Handle Attributes":
+      // OCI_ATTR_ENV_CHARSET_ID and OCI_ATTR_ENV_NCHARSET_ID, a ub2 each.
+      if (attrtype == OCI_ATTR_CHARSET_ID || attrtype == OCI_ATTR_NCHARSET_ID) {
+        put<ub2>(attributep, sizep, attrtype == OCI_ATTR_CHARSET_ID ? env->client->id : env->national->id);
+        return OCI_SUCCESS;
+      }
+      err->set(24315);
+      return OCI_ERROR;
+    }
     case OCI_HTYPE_SERVER: {
       OCIServer* srv = live<OCIServer>(trgthndlp, OCI_HTYPE_SERVER);
       if (!srv) return misuse("OCIAttrGet", "invalid server handle", OCI_INVALID_HANDLE);
@@ -434,6 +480,23 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
       }
       if (attrtype == OCI_ATTR_PREFETCH_MEMORY) {
         std::memcpy(&st->prefetch_memory, attributep, sizeof(ub4));
+        return OCI_SUCCESS;
+      }
+      break;
+    }
+    case OCI_HTYPE_DEFINE: {
+      OCIDefine* d = live<OCIDefine>(trgthndlp, OCI_HTYPE_DEFINE);
+      if (!d) return misuse("OCIAttrSet", "invalid define handle", OCI_INVALID_HANDLE);
+      if (!attributep) return misuse("OCIAttrSet", "null attribute pointer", OCI_INVALID_HANDLE);
+      // OCI Programmer's Guide, "Define Handle Attributes":
+      // OCI_ATTR_CHARSET_FORM, SQLCS_IMPLICIT or SQLCS_NCHAR (a ub1).
+      if (attrtype == OCI_ATTR_CHARSET_FORM) {
+        ub1 form = 0;
+        std::memcpy(&form, attributep, sizeof form);
+        if (form != SQLCS_IMPLICIT && form != SQLCS_NCHAR)
+          return misuse("OCIAttrSet", "charset form " + std::to_string(form) + " of a define", OCI_ERROR);
+        d->form = form;
+        if (OCIStmt* st = live<OCIStmt>(d->stmt, OCI_HTYPE_STMT)) st->planned = false;
         return OCI_SUCCESS;
       }
       break;

@@ -78,6 +78,40 @@ bool compatible(conv c, ub2 dty, const coltype& t) {
   return false;
 }
 
+// Whether a column's text is character data in a character set (rather
+// than digits, dates or hexadecimal, which are ASCII whatever the set).
+bool holds_characters(const coltype& t) {
+  return t.is_character() || t.t == otype::long_ || t.t == otype::clob || t.t == otype::nclob;
+}
+
+// The way a text define's values go to the client (Globalization Support
+// Guide, "Character Set Conversion Between Clients and the Server"): into
+// the client's character set. A national column goes into the client's
+// national set when the define asks for it with SQLCS_NCHAR (OCI
+// Programmer's Guide, "Define Handle Attributes", OCI_ATTR_CHARSET_FORM);
+// otherwise it passes through the database character set on its way, and
+// what that set lacks is lost.
+void route_text(const OCIStmt* st, const coltype& t, define_plan& plan) {
+  if (plan.how != conv::text && plan.how != conv::text_chr && plan.how != conv::text_afc) return;
+  if (!holds_characters(t)) return;
+  const bool national = t.charset_form() == SQLCS_NCHAR;
+  plan.to = national && plan.d->form == SQLCS_NCHAR ? st->national : st->client;
+  const charset& database = st->conn->sess->database_charset();
+  plan.through = national && plan.d->form != SQLCS_NCHAR && !database.unicode() ? &database : nullptr;
+  plan.route = plan.to->unicode() && !plan.through ? text_route::as_stored : text_route::encode;
+}
+
+// The text of a value in the client's character set; ASCII needs nothing.
+std::string_view client_text(OCIStmt* st, const define_plan& p, std::string_view v) {
+  if (p.route == text_route::as_stored || is_ascii(v)) return v;
+  if (p.through) {
+    narrow_to(*p.through, v, st->narrowed);
+    v = st->narrowed;
+  }
+  encode_to(*p.to, v, st->encoded);
+  return st->encoded;
+}
+
 void make_plan(OCIStmt* st) {
   st->plan.clear();
   const std::vector<column_desc>& cols = st->cur->columns();
@@ -89,7 +123,9 @@ void make_plan(OCIStmt* st) {
     if (c == conv::none) raise(3115, "unsupported network datatype or representation");
     if (!compatible(c, d->dty, t))
       raise(932, std::string("inconsistent datatypes: expected ") + expected_name(c, d->dty) + " got " + got_name(t));
-    st->plan.push_back({d, static_cast<int>(d->pos - 1), c});
+    define_plan plan{d, static_cast<int>(d->pos - 1), c};
+    route_text(st, t, plan);
+    st->plan.push_back(plan);
   }
   if (st->plan.empty()) raise(24374);
   st->planned = true;
@@ -223,7 +259,7 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     case conv::text_chr:
     case conv::text_afc: {
       char small[kNumberTextMax + 64];
-      std::string_view v = column_text(st, t, s, ci, vt, small);
+      const std::string_view v = client_text(st, p, column_text(st, t, s, ci, vt, small));
       size_t room = p.how == conv::text ? (cap > 0 ? cap - 1 : 0) : cap;
       bool cut = v.size() > room;
       size_t n = cut ? room : v.size();
@@ -332,6 +368,9 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
       loc->row_of = st->row;
       loc->row = *st->row;
       loc->kind = t.t;
+      loc->client = st->client;
+      loc->national = st->national;
+      loc->for_client = false;
       loc->valid = true;
       if (d->indp) d->indp[r] = 0;
       if (d->rlenp) d->rlenp[r] = static_cast<ub2>(sizeof(OCILobLocator*));

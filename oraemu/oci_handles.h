@@ -101,9 +101,14 @@ struct OCIEnv : oraemu::handle_base {
   int code = 0;  // an error on the environment itself (OCIErrorGet with OCI_HTYPE_ENV)
   std::string text;
   oraemu::nls_locale locale;  // from NLS_LANG, for the sessions logged on through it
+  // The client's character sets (OCI_ATTR_CHARSET_ID, OCI_ATTR_NCHARSET_ID):
+  // every value, name and message reaches the caller in them.
+  const oraemu::charset* client = &oraemu::client_default_charset();
+  const oraemu::charset* national = &oraemu::client_default_charset();
 };
 
 struct OCIError : oraemu::handle_base {
+  const oraemu::charset* client = &oraemu::client_default_charset();  // its environment's
   bool has = false;
   int code = 0;
   std::string text;
@@ -145,11 +150,13 @@ struct OCIDefine : oraemu::handle_base {
   sb2* indp = nullptr;
   ub2* rlenp = nullptr;
   ub2* rcodep = nullptr;
+  ub1 form = SQLCS_IMPLICIT;  // OCI_ATTR_CHARSET_FORM
 };
 
 struct OCIParam : oraemu::handle_base {
   OCIStmt* stmt = nullptr;
   ub4 pos = 0;
+  std::string name;  // the column's name in the client's character set, once asked
 };
 
 struct OCILobLocator : oraemu::handle_base {
@@ -167,6 +174,12 @@ struct OCILobLocator : oraemu::handle_base {
   bool streaming = false;  // a piecewise read is under way
   size_t stream_pos = 0, stream_end = 0;
   std::weak_ptr<oraemu::connection> stream_on;
+  // A CLOB read by a client whose character set has characters of varying
+  // width counts offsets and amounts asked in characters.
+  bool in_characters = false;
+  const oraemu::charset* client = nullptr;    // the fetching environment's sets
+  const oraemu::charset* national = nullptr;
+  bool for_client = false;  // own holds the value in a single-byte client set
 
   std::string own;  // the value, once copied out of its row (keep())
 
@@ -208,6 +221,12 @@ struct OCIBind : oraemu::handle_base {};
 
 namespace oraemu {
 
+// How the text of one define is converted for the client.
+enum class text_route : uint8_t {
+  as_stored,  // a Unicode client, or a column whose text is ASCII by type
+  encode,     // into the client's character set
+};
+
 // How one define turns a column into the caller's buffer.
 enum class conv : uint8_t {
   none, text, text_chr, text_afc, integer, real, date7, binary, locator
@@ -217,11 +236,16 @@ struct define_plan {
   OCIDefine* d = nullptr;
   int column = 0;
   conv how = conv::none;
+  text_route route = text_route::as_stored;
+  const charset* to = nullptr;       // the client set the value goes into
+  const charset* through = nullptr;  // a set it passes first (NCHAR without SQLCS_NCHAR)
 };
 
 }  // namespace oraemu
 
 struct OCIStmt : oraemu::handle_base {
+  const oraemu::charset* client = &oraemu::client_default_charset();  // its environment's
+  const oraemu::charset* national = &oraemu::client_default_charset();
   std::string text;
   bool prepared = false;
   enum class state { prepared, executed, done } st = state::prepared;
@@ -238,6 +262,8 @@ struct OCIStmt : oraemu::handle_base {
   bool planned = false;
   std::vector<oraemu::define_plan> plan;
   std::string scratch;  // text of a converted value, reused row after row
+  std::string encoded;  // the same in the client's character set
+  std::string narrowed;  // a national value narrowed to the database set on its way
   // Counts the rows the statement has left; LOB locators read the row they
   // were filled from only while it is the current one.
   std::shared_ptr<uint64_t> row = std::make_shared<uint64_t>(0);

@@ -6,8 +6,15 @@
 // OCI_NEED_DATA until the last one, which returns OCI_SUCCESS; the offset
 // and amount of the calls after the first are not used; and until the last
 // piece has come, any other call on the same session fails with ORA-03127.
-// Offsets count from 1, in characters for a CLOB and bytes for a BLOB (one
-// byte per character here).
+// Offsets count from 1, in characters for a CLOB and bytes for a BLOB.
+//
+// A CLOB reaches the client in its character set (the national one for
+// SQLCS_NCHAR). For a client set whose characters vary in width, the
+// amount asked is in characters and the amount returned in bytes, and no
+// piece ends inside a character (OCI Programmer's Guide, OCILobRead(),
+// amtp: "If the client character set is varying-width, the input amount is
+// in characters and the output amount is in bytes"); for a single-byte set
+// the two are the same.
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +27,33 @@ namespace {
 OCILobLocator* locator(const void* p) {
   OCILobLocator* l = live<OCILobLocator>(p, OCI_DTYPE_LOB);
   return l ? l : live<OCILobLocator>(p, OCI_DTYPE_FILE);
+}
+
+bool is_character_lob(const OCILobLocator* loc) { return loc->kind == otype::clob || loc->kind == otype::nclob; }
+
+// Makes the locator's bytes the client's form of the value: UTF-8 as
+// stored for a Unicode client (counted in characters), the client's bytes
+// for a single-byte one.
+void prepare_for_client(OCILobLocator* loc, ub1 form) {
+  const charset* to = form == SQLCS_NCHAR ? loc->national : loc->client;
+  if (!to || !is_character_lob(loc) || loc->for_client) return;
+  loc->in_characters = to->unicode() || to->max_bytes > 1;
+  if (to->unicode() || is_ascii(std::string_view(loc->bytes, loc->size))) return;
+  std::string encoded;
+  encode_to(*to, std::string_view(loc->bytes, loc->size), encoded);
+  loc->own.swap(encoded);
+  loc->bytes = loc->own.data();
+  loc->size = loc->own.size();
+  loc->for_client = true;
+  loc->in_characters = to->max_bytes > 1;
+}
+
+// A piece of at most n bytes from pos that ends at a character boundary.
+size_t whole_characters(const OCILobLocator* loc, size_t pos, size_t n) {
+  if (!loc->in_characters) return n;
+  const size_t whole = n;
+  while (n > 0 && pos + n < loc->stream_end && (static_cast<unsigned char>(loc->bytes[pos + n]) & 0xC0) == 0x80) --n;
+  return n > 0 ? n : whole;
 }
 
 }  // namespace
@@ -68,12 +102,15 @@ sword OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub
   }
   // The length is asked of the server: a round trip.
   round_trip(trip::lob_length);
-  *lenp = static_cast<ub4>(loc->size);
+  // OCI Programmer's Guide, OCILobGetLength2(): the length of a CLOB is in
+  // characters.
+  const bool characters = is_character_lob(loc) && !loc->for_client;
+  *lenp = static_cast<ub4>(characters ? utf8_length(std::string_view(loc->bytes, loc->size)) : loc->size);
   return OCI_SUCCESS;
 }
 
 sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp, ub4 offset, void* bufp, ub4 bufl,
-                 void* ctxp, OCICallbackLobRead cbfp, ub2, ub1) {
+                 void* ctxp, OCICallbackLobRead cbfp, ub2, ub1 csfrm) {
   OCIError* err = live<OCIError>(errhp, OCI_HTYPE_ERROR);
   OCISvcCtx* svc = live<OCISvcCtx>(svchp, OCI_HTYPE_SVCCTX);
   if (!err || !svc) return misuse("OCILobRead", "invalid service context or error handle", OCI_INVALID_HANDLE);
@@ -105,6 +142,7 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
     err->set(24801);
     return OCI_ERROR;
   }
+  if (!loc->streaming) prepare_for_client(loc, csfrm);
   char* out = static_cast<char*>(bufp);
   const size_t total = loc->size;
   std::shared_ptr<connection> conn = svc->conn;
@@ -118,7 +156,7 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
       return OCI_ERROR;
     }
     size_t n = loc->stream_end - loc->stream_pos;
-    if (n > bufl) n = bufl;
+    if (n > bufl) n = whole_characters(loc, loc->stream_pos, bufl);
     std::memcpy(out, loc->bytes + loc->stream_pos, n);
     loc->stream_pos += n;
     *amtp = static_cast<ub4>(n);
@@ -132,7 +170,8 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
       err->set(24801);
       return OCI_ERROR;
     }
-    size_t start = offset - 1;
+    std::string_view value(loc->bytes, total);
+    size_t start = loc->in_characters ? utf8_prefix(value, offset - 1) : offset - 1;
     if (start >= total) {
       // A read that starts past the end (an empty LOB has no offset 1)
       // finds no data: the amount read is 0 and the status OCI_NO_DATA, the
@@ -145,7 +184,8 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
       err->set(1403);
       return OCI_NO_DATA;
     }
-    size_t want = *amtp == 0 ? total - start : std::min<size_t>(*amtp, total - start);
+    size_t want = total - start;
+    if (*amtp != 0) want = loc->in_characters ? utf8_prefix(value.substr(start), *amtp) : std::min<size_t>(*amtp, want);
     loc->stream_pos = start;
     loc->stream_end = start + want;
     loc->streaming = true;

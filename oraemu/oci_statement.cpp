@@ -32,7 +32,11 @@ sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 s
   }
   // Preparing is local: the text reaches the server at execute.
   st->drop_cursor();
-  st->text.assign(reinterpret_cast<const char*>(stmt), stmt_len);
+  // The text comes in the client's character set (Globalization Support
+  // Guide, "Character Set Conversion Between Clients and the Server").
+  const std::string_view sent(reinterpret_cast<const char*>(stmt), stmt_len);
+  if (is_ascii(sent)) st->text.assign(sent);
+  else decode_from(*st->client, sent, st->text);
   st->prepared = true;
   st->st = OCIStmt::state::prepared;
   st->row_count = 0;

@@ -136,7 +136,9 @@ std::string fold_name(std::string_view name) {
 
 namespace admin {
 
-void create_service(const std::string& path) {
+void create_service(const std::string& path, std::string_view charset) {
+  const oraemu::charset* database = find_charset(charset);
+  if (!database || database->id == national_charset().id) raise(12715);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "cannot create";
@@ -147,7 +149,8 @@ void create_service(const std::string& path) {
     exec_on(db, "BEGIN;" + catalog_schema() + "INSERT INTO ora_banner VALUES(" + sql_literal(kDefaultBanner) +
                     ");INSERT INTO ora_settings VALUES('next_object', 70001);"
                     "INSERT INTO ora_settings VALUES('next_constraint', 10001);"
-                    "INSERT INTO ora_settings VALUES('fail_logon', 0);COMMIT;");
+                    "INSERT INTO ora_settings VALUES('fail_logon', 0);"
+                    "INSERT INTO ora_settings VALUES('charset', " + sql_literal(database->name) + ");COMMIT;");
   } catch (...) {
     sqlite3_close(db);
     throw;
@@ -267,6 +270,14 @@ void session::open(const std::string& path) {
   if (!f) raise(12154);
   std::fclose(f);
   db_ = open_file(path, SQLITE_OPEN_READWRITE);
+  // A service made before character sets were kept is in the default one.
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM ora_settings WHERE key = 'charset'", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (const charset* known = name ? find_charset(name) : nullptr) charset_ = known;
+  }
+  sqlite3_finalize(st);
 }
 
 std::shared_ptr<session> session::logon(const std::string& path, std::string_view user, std::string_view password) {
@@ -316,6 +327,13 @@ void session::install_views() {
   std::string s;
   s += "CREATE TEMP VIEW DUAL AS SELECT DUMMY FROM main.ora_dual;";
   s += "CREATE TEMP VIEW \"V$VERSION\" AS SELECT BANNER FROM main.ora_banner;";
+  // Reference, "NLS_DATABASE_PARAMETERS": the database's permanent NLS
+  // parameters, one row each; the character sets are the ones that count.
+  s += "CREATE TEMP TABLE ora_nls_database(PARAMETER " + V(128, false) + ", VALUE " + V(64) + ");";
+  s += "INSERT INTO temp.ora_nls_database VALUES('NLS_LANGUAGE', 'AMERICAN'), ('NLS_TERRITORY', 'AMERICA'),"
+       " ('NLS_CHARACTERSET', " + sql_literal(charset_->name) + "), ('NLS_NCHAR_CHARACTERSET', " +
+       sql_literal(national_charset().name) + "), ('NLS_NUMERIC_CHARACTERS', '.,');";
+  s += "CREATE TEMP VIEW NLS_DATABASE_PARAMETERS AS SELECT PARAMETER, VALUE FROM temp.ora_nls_database;";
   s += "CREATE TEMP VIEW USER_TABLES AS SELECT TABLE_NAME, TABLESPACE_NAME, CLUSTER_NAME, IOT_NAME, STATUS,"
        " NUM_ROWS, IOT_TYPE, \"TEMPORARY\", NESTED, DURATION, DROPPED FROM main.ora_tables WHERE owner = " + o +
        " AND kind <> 'VIEW' ORDER BY obj_id;";

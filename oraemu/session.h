@@ -29,7 +29,9 @@ std::string service_path(std::string_view home, std::string_view name);
 
 // Administration of services, for the command-line tool.
 namespace admin {
-void create_service(const std::string& path);
+// A new service whose database character set is `charset` (an Oracle
+// name; raises ORA-12715 for one the stand-in does not know).
+void create_service(const std::string& path, std::string_view charset = "AL32UTF8");
 void add_user(const std::string& path, std::string_view user, std::string_view password);
 void set_locked(const std::string& path, std::string_view user, bool locked);
 void set_banner(const std::string& path, std::string_view banner);
@@ -122,6 +124,11 @@ class session {
   const nls_locale& numeric() const { return numeric_; }
   void set_numeric(const nls_locale& n) { numeric_ = n; }
 
+  // The database character set (NLS_DATABASE_PARAMETERS'
+  // NLS_CHARACTERSET): what a column can hold, and the bytes its lengths
+  // count.
+  const charset& database_charset() const { return *charset_; }
+
   // Translates and compiles one statement (no trailing ';').
   std::unique_ptr<cursor> prepare(std::string_view sql);
   // Runs a script of statements; stops at the first error, which it raises
@@ -160,6 +167,7 @@ class session {
   void alter_session(const std::vector<token>& t);
 
   nls_locale numeric_;
+  const charset* charset_ = &database_default_charset();
   sqlite3* db_ = nullptr;
   std::string user_;
   std::vector<int64_t> temp_ready_;

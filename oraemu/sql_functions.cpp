@@ -98,6 +98,21 @@ bool valid_rowid(const std::string& s) {
   return true;
 }
 
+// The database character set of the session ora_put writes for.
+const charset& database_charset_of(sqlite3_context* ctx) {
+  const session* s = static_cast<const session*>(sqlite3_user_data(ctx));
+  return s ? s->database_charset() : database_default_charset();
+}
+
+// Bytes of a UTF-8 text in the character set that stores it.
+size_t stored_bytes(const charset& held, const std::string& utf8) {
+  if (held.unicode()) return utf8.size();
+  if (held.max_bytes == 1) return utf8_length(utf8);
+  std::string encoded;
+  encode_to(held, utf8, encoded);
+  return encoded.size();
+}
+
 struct target {
   coltype type;
   std::string column;
@@ -124,10 +139,14 @@ void ora_put(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const coltype& t = tg->type;
     const std::string& col = tg->column;
     int vt = sqlite3_value_type(v);
+    // The national types hold every character; the others what the
+    // database character set holds, the rest stored as "?".
+    const bool national = t.t == otype::nvarchar2 || t.t == otype::nchar || t.t == otype::nclob;
+    const charset& held = national ? national_charset() : database_charset_of(ctx);
     switch (t.t) {
       case otype::varchar2:
       case otype::nvarchar2:
-        if (vt == SQLITE_TEXT) {
+        if (vt == SQLITE_TEXT && held.unicode() && !t.char_semantics && !national) {
           // Text that fits goes in as it is.
           int n = sqlite3_value_bytes(v);
           if (n == 0) return sqlite3_result_null(ctx);
@@ -137,20 +156,27 @@ void ora_put(sqlite3_context* ctx, int, sqlite3_value** argv) {
         [[fallthrough]];
       case otype::char_:
       case otype::nchar: {
-        std::string s = value_text(v);
+        std::string s;
+        narrow_to(held, value_text(v), s);
         if (s.empty()) {
           sqlite3_result_null(ctx);  // '' is NULL in Oracle
           return;
         }
-        if (s.size() > static_cast<size_t>(t.size)) too_large(col, s.size(), t.size);
-        if (t.t == otype::char_ || t.t == otype::nchar) s.resize(static_cast<size_t>(t.size), ' ');
+        // SQL Language Reference, "Length Semantics": a BYTE length counts
+        // bytes of the database character set, a CHAR length characters;
+        // the national types always count characters.
+        const size_t characters = utf8_length(s);
+        const size_t length = t.char_semantics || national ? characters : stored_bytes(held, s);
+        if (length > static_cast<size_t>(t.size)) too_large(col, length, t.size);
+        if (t.t == otype::char_ || t.t == otype::nchar) s.append(static_cast<size_t>(t.size) - length, ' ');
         result_text(ctx, s);
         return;
       }
       case otype::long_:
       case otype::clob:
       case otype::nclob: {
-        std::string s = value_text(v);
+        std::string s;
+        narrow_to(held, value_text(v), s);
         if (s.empty() && t.t == otype::long_) {
           sqlite3_result_null(ctx);
           return;
@@ -510,7 +536,7 @@ void f_systimestamp(sqlite3_context* ctx, int, sqlite3_value**) {
 
 }  // namespace
 
-void register_functions(sqlite3* db, session*) {
+void register_functions(sqlite3* db, session* owner) {
   struct fn {
     const char* name;
     int args;
@@ -555,9 +581,10 @@ void register_functions(sqlite3* db, session*) {
       {"ora_sysdate", 0, f_sysdate, false},
       {"ora_systimestamp", 0, f_systimestamp, false},
   };
+  // ora_put needs the session, for its database character set.
   for (const fn& f : kFns)
-    sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
-                               f.f, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
+                               f.f == ora_put ? owner : nullptr, f.f, nullptr, nullptr, nullptr);
   // Oracle's LIKE tells upper from lower case.
   sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }

@@ -27,7 +27,7 @@ bool is_dictionary_view(std::string_view n) {
   static const char* const kViews[] = {"USER_TABLES",      "USER_TAB_COLUMNS", "USER_CONSTRAINTS",
                                        "USER_CONS_COLUMNS", "USER_INDEXES",     "USER_IND_COLUMNS",
                                        "USER_IND_EXPRESSIONS", "USER_OBJECTS",  "V$VERSION",
-                                       "DUAL"};
+                                       "NLS_DATABASE_PARAMETERS", "DUAL"};
   for (const char* v : kViews)
     if (n == v) return true;
   return false;

@@ -31,7 +31,11 @@ const char kHelp[] =
     "then point the program at it:\n"
     "  TARNWELL_OCI_LIBRARY=/path/to/liboraemu.so tarnwellagent --src=ORCL --oraclu=scott --oraclp=tiger ...\n"
     "\n"
-    "Usage: oraemu [--home DIR] COMMAND ARGS...\n"
+    "Usage: oraemu [--home DIR] [--charset=NAME] COMMAND ARGS...\n"
+    "  --charset=NAME                  the database character set of a service that\n"
+    "                                  create-service or setup makes: AL32UTF8 (the\n"
+    "                                  default), UTF8, WE8MSWIN1252, WE8ISO8859P1,\n"
+    "                                  EE8MSWIN1250, CL8MSWIN1251, EL8MSWIN1253, ...\n"
     "  create-service SERVICE          make an empty service (fails if it exists)\n"
     "  drop-service SERVICE            delete a service file\n"
     "  add-user SERVICE USER PASSWORD  add a user (unquoted names fold to upper case)\n"
@@ -105,8 +109,10 @@ const char kHelp[] =
     "than 15 digits compare as text in WHERE clauses; 'a' || NULL is NULL; of the\n"
     "NLS settings only the decimal character changes (NLS_LANG's territory, ALTER\n"
     "SESSION SET NLS_NUMERIC_CHARACTERS); an NLS_LANG the client would refuse makes\n"
-    "OCIEnvInit and OCIEnvNlsCreate fail with ORA-12705; text is single-byte and\n"
-    "dates 'DD-MON-RR'. A LOB locator reads its row until the statement's next fetch.\n"
+    "OCIEnvInit and OCIEnvNlsCreate fail with ORA-12705. Text reaches the client in\n"
+    "its character set (OCIEnvNlsCreate's ids, else NLS_LANG's, else US7ASCII), a\n"
+    "character it lacks as '?'; the national character set is AL16UTF16. Dates are\n"
+    "'DD-MON-RR'. A LOB locator reads its row until the statement's next fetch.\n"
     "\n"
     "Library environment:\n"
     "  ORAEMU_HOME        folder of the service files (SERVICE.db, lower case)\n"
@@ -212,6 +218,15 @@ int main(int argc, char** argv) {
     home = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
+  std::string charset = "AL32UTF8";
+  for (auto it = args.begin(); it != args.end();) {
+    if (it->rfind("--charset=", 0) == 0) {
+      charset = it->substr(10);
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (args.empty()) return usage_error("no command");
   const std::string& cmd = args[0];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
@@ -225,7 +240,7 @@ int main(int argc, char** argv) {
     std::string path = oraemu::service_path(home, args[1]);
     if (cmd == "create-service" && need(1)) {
       if (exists(path)) throw std::runtime_error("service " + args[1] + " already exists");
-      oraemu::admin::create_service(path);
+      oraemu::admin::create_service(path, charset);
     } else if (cmd == "drop-service" && need(1)) {
       if (std::remove(path.c_str()) != 0) throw std::runtime_error("no service " + args[1]);
     } else if (cmd == "add-user" && need(3)) {
@@ -239,7 +254,7 @@ int main(int argc, char** argv) {
     } else if (cmd == "run" && need(3)) {
       run_script(path, args[2], args[3]);
     } else if (cmd == "setup" && (need(3) || need(4))) {
-      if (!exists(path)) oraemu::admin::create_service(path);
+      if (!exists(path)) oraemu::admin::create_service(path, charset);
       try {
         oraemu::admin::add_user(path, args[2], args[3]);
       } catch (const oraemu::ora_error& e) {

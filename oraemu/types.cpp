@@ -33,10 +33,20 @@ uint16_t coltype::type_code() const {
   return 1;
 }
 
-uint16_t coltype::data_size() const {
+// The largest VARCHAR2 and CHAR in bytes (SQL Language Reference, "Data
+// Types": 4000 and 2000 bytes with MAX_STRING_SIZE = STANDARD).
+constexpr int kVarchar2MaxBytes = 4000;
+constexpr int kCharMaxBytes = 2000;
+
+uint16_t coltype::data_size(int database_max_bytes) const {
   switch (t) {
     case otype::varchar2:
-    case otype::char_:
+    case otype::char_: {
+      if (!char_semantics) return static_cast<uint16_t>(size);
+      const int limit = t == otype::varchar2 ? kVarchar2MaxBytes : kCharMaxBytes;
+      const int bytes = size * database_max_bytes;
+      return static_cast<uint16_t>(bytes < limit ? bytes : limit);
+    }
     case otype::raw: return static_cast<uint16_t>(size);
     case otype::nvarchar2:
     case otype::nchar: return static_cast<uint16_t>(size * 2);  // AL16UTF16 bytes

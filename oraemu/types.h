@@ -25,7 +25,9 @@ struct coltype {
   bool char_semantics = false;  // VARCHAR2(n CHAR)
 
   uint16_t type_code() const;   // OCI_ATTR_DATA_TYPE
-  uint16_t data_size() const;   // OCI_ATTR_DATA_SIZE
+  // OCI_ATTR_DATA_SIZE: bytes of the database character set, whose widest
+  // character takes database_max_bytes (a VARCHAR2(n CHAR) takes n of them).
+  uint16_t data_size(int database_max_bytes = 1) const;
   int16_t oci_precision() const;
   int8_t oci_scale() const;
   uint8_t charset_form() const;  // 1 implicit, 2 national
