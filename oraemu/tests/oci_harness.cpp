@@ -88,6 +88,14 @@ oci_session::oci_session() {
   o.ServerAttach(srv, err, reinterpret_cast<const OraText*>(""), 0, OCI_DEFAULT);
 }
 
+oci_session::oci_session(ub2 charset, ub2 ncharset) {
+  const oci_lib& o = oci();
+  o.EnvNlsCreate(&env, OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, charset, ncharset);
+  o.HandleAlloc(env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+  o.HandleAlloc(env, reinterpret_cast<void**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+  o.ServerAttach(srv, err, reinterpret_cast<const OraText*>(""), 0, OCI_DEFAULT);
+}
+
 oci_session::~oci_session() {
   logoff();
   const oci_lib& o = oci();

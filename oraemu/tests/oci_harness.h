@@ -57,6 +57,8 @@ class service_home : public ::service_home {
 class oci_session {
  public:
   oci_session();  // OCIInitialize, OCIEnvInit, error and server handles
+  // The same through OCIEnvNlsCreate with the client's character-set ids.
+  oci_session(ub2 charset, ub2 ncharset);
   ~oci_session();
   sword logon(const std::string& service, const std::string& user, const std::string& password);
   void logoff();
