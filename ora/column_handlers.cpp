@@ -177,14 +177,19 @@ ora_string::ora_string(OCIParam* parameter, const ora_type_row& row)
   // The data size counts bytes of the database character set; in the
   // client's UTF-8 a character may take more of them (a WE8 database's "ä"
   // takes 2, an NVARCHAR2's CJK character 3 against its 2 of AL16UTF16).
-  // The buffer holds the declared characters at the client's widest.
+  // The buffer then holds the declared characters at the client's widest.
   ub2 characters = 0;
   m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &characters, nullptr,
                                        OCI_ATTR_CHAR_SIZE, m_engine.error_handle()));
   m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &m_charset_form, nullptr,
                                        OCI_ATTR_CHARSET_FORM, m_engine.error_handle()));
-  const std::size_t client_bytes = static_cast<std::size_t>(characters) * ora_client_max_char_bytes;
-  m_buffer.assign(std::max<std::size_t>(m_size, client_bytes) + 1, '\0');
+  // Where the sets differ (or the column is national) the field is as
+  // wide as the buffer, so that the DBF keeps every character too.
+  if (m_charset_form == SQLCS_NCHAR || m_engine.charsets_differ()) {
+    const std::size_t client_bytes = static_cast<std::size_t>(characters) * ora_client_max_char_bytes;
+    m_size = static_cast<uint32_t>(std::max<std::size_t>(m_size, client_bytes));
+  }
+  m_buffer.assign(m_size + 1, '\0');
   tk_trace(1, "Characters=%d, form=%d, buffer=%d", characters, m_charset_form,
            static_cast<int>(m_buffer.size()));
 }

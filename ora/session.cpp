@@ -66,6 +66,8 @@ namespace {
 constexpr ub4 kErrorTextSize = 512;
 // ORA-01406: a fetched value was cut to its buffer.
 constexpr int32_t kValueCutError = 1406;
+// Oracle's character-set names are at most 30 characters.
+constexpr std::size_t kCharsetNameSize = 64;
 // v$version banners are short, but the column is defined generously.
 constexpr sb4 kBannerSize = 65536;
 
@@ -244,6 +246,25 @@ void ora_engine::pin_session_settings() {
   }
 }
 
+// Reference, "NLS_DATABASE_PARAMETERS": NLS_CHARACTERSET names the
+// database character set. A server without the view leaves it unknown,
+// which counts as differing from the client's.
+void ora_engine::read_database_charset() {
+  m_database_charset.clear();
+  char name[kCharsetNameSize] = {};
+  try {
+    ora_stmt stmt;
+    stmt.prepare("SELECT VALUE FROM NLS_DATABASE_PARAMETERS WHERE PARAMETER = 'NLS_CHARACTERSET'");
+    OCIDefine* define = nullptr;
+    check_status(m_oci->OCIDefineByPos(stmt.handle(), &define, m_error, 1, name, sizeof name, SQLT_STR,
+                                       nullptr, nullptr, nullptr, OCI_DEFAULT));
+    if (stmt.execute(1) != OCI_NO_DATA) m_database_charset = name;
+  } catch (const ora_exception& e) {
+    tk_trace(1, "%s", e.what());
+  }
+  tk_trace(1, "Database character set: %s", m_database_charset.c_str());
+}
+
 std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
                                                   const std::string& user,
                                                   const std::string& password) {
@@ -266,6 +287,7 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
                                static_cast<ub4>(service.size())));
   m_service_context = context;
   pin_session_settings();
+  read_database_charset();
   tk_trace(1, "The connection has been established");
   m_service = service;
   m_user = user;

@@ -107,6 +107,14 @@ class ora_engine : public tk_singleton<ora_engine> {
   OCIError* error_handle() const { return m_error; }
   OCISvcCtx* service_context() const { return m_service_context; }
 
+  // The database character set (NLS_CHARACTERSET), read at logon; "" when
+  // the server does not say.
+  const std::string& database_charset() const { return m_database_charset; }
+  // Whether text can grow on its way from the database to the client, so
+  // that a column's data size in database bytes does not bound it: any
+  // database character set but the client's own.
+  bool charsets_differ() const { return m_database_charset != "AL32UTF8"; }
+
   bool is_initialized() const { return m_initialized; }
   const std::string& service_name() const { return m_service; }
   const std::string& user_name() const { return m_user; }
@@ -117,10 +125,12 @@ class ora_engine : public tk_singleton<ora_engine> {
   // client runs in the character sets it was asked for.
   static void check_client_charsets(const ora_oci& oci, OCIEnv* environment, OCIError* error);
   void pin_session_settings();
+  void read_database_charset();
 
   bool m_initialized = false;
   std::string m_service;
   std::string m_user;
+  std::string m_database_charset;
   // The password is not kept: nothing reads it after the logon.
 
   ora_oci* m_oci = nullptr;

@@ -102,7 +102,9 @@ struct column_case {
 const column_case kAllTypes[] = {
     {"C_VARCHAR", 8, 20, 0, true, 8, "hello", "x"},
     {"C_CHAR", 8, 5, 0, false, 8, "ab   ", "<null>"},
-    {"C_NVARCHAR", 8, 20, 0, false, 8, "nv", "<null>"},
+    // NVARCHAR2(10): 10 characters of up to 4 bytes each in the client's
+    // UTF-8, not the 20 bytes of AL16UTF16 the describe gives.
+    {"C_NVARCHAR", 8, 40, 0, false, 8, "nv", "<null>"},
     {"C_NUM", 14, 0, 0x0A02, false, 14, "12345.67", "<null>"},
     {"C_LONG", 8, 1000000, 0, false, 8, "long text", "<null>"},
     {"C_ROWID", 8, 255, 0, false, 8, "AAAAB0AABAAAAAQAAA", "<null>"},
