@@ -63,6 +63,12 @@ class dbf_recordset : public udb_table {
   // file is a valid table whose count matches its complete records.
   void append_record(const udb_record& record) override;
 
+  // Cuts the table back to its first `records` records (no more than it
+  // holds): the count first, then the file, so that at every moment the
+  // count matches whole records. Memo blocks of the records cut off stay
+  // in the memo file, unreferenced.
+  void cut_back(uint32_t records);
+
   // Decodes the record under the cursor; owned by the table until the
   // next call. Deleted records (flag "*") are returned like the others.
   udb_record* get_item() override;
