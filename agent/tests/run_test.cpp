@@ -315,19 +315,23 @@ TEST_F(agent_run, failures_inside_tables_are_reported_and_the_run_goes_on) {
                "INSERT INTO T VALUES (3, 12345);\nINSERT INTO T VALUES (4, 7);\n");
 
   // The server fails the 21st fetch of BIG's rows: BIG keeps the 20 records
-  // read before it, and the run goes on. After a lost connection every
-  // later table fails too, each reported.
+  // read before it, and the run goes on. A lost connection is made again
+  // after a second, and BIG converted again from its start.
   struct {
     std::string fail;
     std::string out;
+    std::string big_records;
   } cases[] = {
       {"fetch/from \"BIG\":21:1722",
        "Converting database SHOP(2 tables)\nConverting table BIG(40 records)\nError:\n"
-       "BIG: ORA-01722: invalid number \nConverting table AFTER(1 records)\n"},
+       "BIG: ORA-01722: invalid number \nConverting table AFTER(1 records)\n",
+       "records 20"},
       {"fetch/from \"BIG\":21:3113",
        "Converting database SHOP(2 tables)\nConverting table BIG(40 records)\nError:\n"
-       "BIG: ORA-03113: end-of-file on communication channel \nError:\n"
-       "AFTER: ORA-03114: not connected to ORACLE \n"},
+       "BIG: ORA-03113: end-of-file on communication channel \n"
+       "Connection to Oracle lost, logging on again in 1 s (attempt 1 of 3)\n"
+       "Converting table BIG(40 records)\nConverting table AFTER(1 records)\n",
+       "records 40"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fail);
@@ -337,9 +341,9 @@ TEST_F(agent_run, failures_inside_tables_are_reported_and_the_run_goes_on) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     const std::string big = python_dump(dest_ + "/BIG.dbf");
-    EXPECT_EQ(big.substr(0, big.find('\n')), "records 20");
+    EXPECT_EQ(big.substr(0, big.find('\n')), c.big_records);
+    EXPECT_EQ(dbf_files(dest_), (strings{"AFTER", "BIG"}));
   }
-  EXPECT_EQ(dbf_files(dest_), strings{"BIG"});
 
   // One record too wide for the field it is merged into: reported with its
   // number; the records before and after it are written.
