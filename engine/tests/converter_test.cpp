@@ -360,7 +360,7 @@ TEST_F(conversion, a_lost_connection_is_made_again_and_the_table_converted_again
   // The 3rd row of T never arrives.
   const std::string breaks = "fetch/FROM \"T\":3:3113";
   const std::string never_again = breaks + ",logon:2+:12541";
-  const std::string lost = "T: ORA-03113: end-of-file on communication channel";
+  const std::string lost = "T: ORA-03113: end-of-file on communication channel ";
   const strings once{"reconnect 1/3 0"};
   const strings thrice{"reconnect 1/3 0", "reconnect 2/3 0", "reconnect 3/3 0"};
   const std::string not_converted =
@@ -443,7 +443,7 @@ TEST_F(conversion, running_out_of_memory_ends_the_run_early) {
 
   // A run that reaches its end, recoverable errors included, did not.
   run_request whole;
-  whole.tables = {"ITEMS", "NOT_THERE"};
+  whole.tables = {"EMPTY_ONE", "NOT_THERE"};
   EXPECT_FALSE(convert(whole).ended_early);
 }
 
