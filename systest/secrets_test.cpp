@@ -114,8 +114,9 @@ TEST(Secrets, RunningAgentShowsNoPassword) {
     EXPECT_FALSE(contains(environment, "Secret"));
     EXPECT_FALSE(contains(environment, password_variable));
     if (!c.args.empty()) {
-      // "--oraclp=" followed by nothing: the bytes of the password are zeros.
-      const std::string shown = "--oraclp=" + std::string(secret.size(), '\0') + "--dest=";
+      // "--oraclp=" followed by nothing: the bytes of the password are zeros,
+      // then the zero that ends the argument.
+      const std::string shown = "--oraclp=" + std::string(secret.size() + 1, '\0') + "--dest=";
       EXPECT_TRUE(contains(cmdline, shown)) << cmdline;
     }
     EXPECT_TRUE(contains(read_file(out), "Converting table T2(10 records)")) << read_file(out);
