@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "dbf/folder_database.h"
@@ -145,7 +146,7 @@ void tarnwell_convertor::run() {
   }
 }
 
-void tarnwell_convertor::convert_tables(udb_database& dest) {
+void tarnwell_convertor::convert_tables(dbf_database& dest) {
   conversion_events& events = events_ ? *events_ : no_events_;
   TK_ASSERT_AT(source_ != nullptr, kLocation, 125);
 
@@ -156,18 +157,29 @@ void tarnwell_convertor::convert_tables(udb_database& dest) {
   tk_trace(3, "Converting database %s (%d tables)", service_.c_str(), total);
   events.run_started(service_, total);
 
-  dbf_tn_validator names(tables_, dest.table_names());
+  // Decided over the source's names alone, so that a table keeps its file
+  // name from run to run whatever the folder holds.
+  const dbf_table_names names(source_->table_names(), tables_);
+  std::set<std::string> listed_before;
   for (int32_t i = 0; i < total; ++i) {
+    if (stop_requested()) throw tk_final_exception();
     const std::string& listed = tables_[static_cast<std::size_t>(i)];
-    table_attempt attempt;
+    // A table listed twice is converted once: in merge mode a second pass
+    // would append its records again.
+    if (!listed_before.insert(listed).second) {
+      tk_trace(3, "Skip table '%s' listed again", listed.c_str());
+      progress_.set_table_index(i + 1);
+      continue;
+    }
     // A table whose connection was lost is converted again from its start
     // once a new logon succeeds, at most once per logon attempt: a table
     // that breaks every connection must not keep the run going forever.
+    table_attempt attempt;
     for (std::size_t redone = 0;; ++redone) {
       if (stop_requested()) throw tk_final_exception();
       // The source is read again each time: a new logon replaces it.
       if (convert_table(*source_, dest, names, listed, attempt) == table_outcome::done) break;
-      undo_attempt(dest, attempt);
+      undo_attempt(dest, names.of(listed), attempt);
       if (redone == reconnect_waits_.size() || !reconnect()) {
         end_early(std::vector<std::string>(tables_.begin() + i, tables_.end()));
         return;
@@ -182,14 +194,21 @@ void tarnwell_convertor::convert_tables(udb_database& dest) {
 }
 
 tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
-    udb_database& source, udb_database& dest, dbf_tn_validator& names, const std::string& listed,
-    table_attempt& attempt) {
+    udb_database& source, dbf_database& dest, const dbf_table_names& names,
+    const std::string& listed, table_attempt& attempt) {
   conversion_events& events = events_ ? *events_ : no_events_;
   progress_.set_table_name(listed);
   progress_.set_record(0);
   progress_.set_records(0);
   attempt.created = false;
   attempt.appended = false;
+  error_handler& handler = error_handler::instance();
+  // Failures the DBF layer reports on its own name the table by this name.
+  handler.set_table_in_work(listed);
+  struct table_done {
+    error_handler& handler;
+    ~table_done() { handler.set_table_in_work(std::string()); }
+  } done{handler};
   try {
     if (kind_ == program_kind::agent && !source.is_table_exist(listed)) {
       events.table_missing(listed);
@@ -201,34 +220,26 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
       return table_outcome::done;
     }
 
-    // A table converted again keeps the name its first attempt was given.
-    const bool named_before = !attempt.dest_name.empty();
-    const bool acceptable = named_before || names.is_acceptable(listed);
-    if (!named_before) attempt.dest_name = acceptable ? listed : names.get_safe_name(listed);
-    const std::string& dest_name = attempt.dest_name;
-    const bool existed = dest.is_table_exist(dest_name);
-    if (existed) {
+    const std::string& dest_name = names.of(listed);
+    // Each mode acts on the one file the name denotes; an overwrite never
+    // opens another file in its place, and a new table never replaces one.
+    std::unique_ptr<udb_table> dst;
+    if (dest.is_table_exist(dest_name)) {
       if (mode_ == mode_skip_existing) return table_outcome::done;
+      if (mode_ == mode_merge) dst = dest.open_for_append(dest_name);
       if (mode_ == mode_overwrite_existing) dest.delete_tab(dest_name);
     }
-
-    // In merge mode this opens the existing table for appending.
-    std::unique_ptr<udb_table> dst = dest.create_table(dest_name, src->schema(), src->indexes());
-    if (existed && mode_ == mode_merge) {
+    if (dst) {
       attempt.appended = true;
       attempt.records_before = dst->record_count();
     } else {
+      dst = dest.create_new_table(dest_name, src->schema());
       attempt.created = true;
     }
     if (mode_ == mode_overwrite_existing && !src->schema().conform_to(dst->schema()))
       throw tk_exception("The structure of data source does not conform to the destination table.",
                          el_recoverable);
-
-    if (!acceptable) {
-      tk_trace(2, "Store generated table name '%s'", dest_name.c_str());
-      names.add_name(dest_name);
-    }
-    if (!named_before) names.add_recorded_name(dest_name);
+    if (dest_name != listed) tk_trace(2, "Store generated table name '%s'", dest_name.c_str());
 
     const int32_t records = static_cast<int32_t>(src->record_count());
     progress_.set_records(records);
@@ -238,7 +249,6 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
 
     copy_records(*src, *dst, listed);
   } catch (const tk_exception& e) {
-    error_handler& handler = error_handler::instance();
     handler.set_context(listed);
     handler.handle(e, error_handler::caller_goes_on);
     if (is_connection_lost(e)) return table_outcome::connection_lost;
@@ -246,27 +256,28 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
   return table_outcome::done;
 }
 
-void tarnwell_convertor::undo_attempt(udb_database& dest, const table_attempt& attempt) {
+void tarnwell_convertor::undo_attempt(dbf_database& dest, const std::string& dest_name,
+                                      const table_attempt& attempt) {
   try {
     if (attempt.appended) {
       // Merge mode: the records this attempt added go again; the ones the
       // table held before it stay.
-      tk_trace(3, "Cutting table %s back to %d records", attempt.dest_name.c_str(),
+      tk_trace(3, "Cutting table %s back to %d records", dest_name.c_str(),
                static_cast<int>(attempt.records_before));
-      std::unique_ptr<udb_table> table = dest.get_table(attempt.dest_name, dbf_recordset::open_append);
+      std::unique_ptr<udb_table> table = dest.open_for_append(dest_name);
       auto* dbf = dynamic_cast<dbf_recordset*>(table.get());
       TK_ASSERT_AT(dbf != nullptr, kLocation, 262);
       dbf->cut_back(attempt.records_before);
     } else if (attempt.created) {
       // A table made by this attempt goes with its memo file; the next
-      // attempt makes it again. The folder's list may not name it yet.
-      tk_trace(3, "Deleting table %s to convert it again", attempt.dest_name.c_str());
-      if (!dest.is_table_exist(attempt.dest_name)) dest.table_names().push_back(attempt.dest_name);
-      dest.delete_tab(attempt.dest_name);
+      // attempt makes it again. The folder's list does not name it yet.
+      tk_trace(3, "Deleting table %s to convert it again", dest_name.c_str());
+      if (!dest.is_table_exist(dest_name)) dest.table_names().push_back(dest_name);
+      dest.delete_tab(dest_name);
     }
   } catch (const tk_exception& e) {
     error_handler& handler = error_handler::instance();
-    handler.set_context(attempt.dest_name);
+    handler.set_context(dest_name);
     handler.handle(e, error_handler::caller_goes_on);
   }
 }
@@ -299,8 +310,9 @@ bool tarnwell_convertor::reconnect() {
 void tarnwell_convertor::end_early(const std::vector<std::string>& not_converted) {
   conversion_events& events = events_ ? *events_ : no_events_;
   ended_early_ = true;
-  const std::string message = "The connection to Oracle could not be made again. Tables not converted: " +
-                              joined(not_converted);
+  const std::string message =
+      "The connection to Oracle could not be made again. Tables not converted: " +
+      joined(not_converted);
   tk_trace(3, "ERROR:\n%s", message.c_str());
   error_handler::instance().set_context(std::string());
   events.run_failed(message);

@@ -36,7 +36,8 @@
 
 class udb_table;
 class udb_database;
-class dbf_tn_validator;
+class dbf_database;
+class dbf_table_names;
 
 // The base converter: the task the wizard's worker runs, with the settings
 // every converter has.
@@ -146,18 +147,17 @@ class tarnwell_convertor : public udb_converter,
   // What one attempt at a table did to the destination, so that it can be
   // undone before the table is converted again.
   struct table_attempt {
-    std::string dest_name;
-    bool created = false;           // a new table file was made
-    bool appended = false;          // an existing table was opened to append to
-    uint32_t records_before = 0;    // the records it held then
+    bool created = false;         // a new table file was made
+    bool appended = false;        // an existing table was opened to append to
+    uint32_t records_before = 0;  // the records it held then
   };
   enum class table_outcome { done, connection_lost };
 
-  void convert_tables(udb_database& dest);
-  table_outcome convert_table(udb_database& source, udb_database& dest, dbf_tn_validator& names,
+  void convert_tables(dbf_database& dest);
+  table_outcome convert_table(udb_database& source, dbf_database& dest, const dbf_table_names& names,
                               const std::string& listed, table_attempt& attempt);
   void copy_records(udb_table& source, udb_table& dest, const std::string& listed);
-  void undo_attempt(udb_database& dest, const table_attempt& attempt);
+  void undo_attempt(dbf_database& dest, const std::string& dest_name, const table_attempt& attempt);
   bool reconnect();
   void end_early(const std::vector<std::string>& not_converted);
 

@@ -74,7 +74,7 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
 }
 
 void error_handler::report(const tk_exception& e, const std::string& table) {
-  set_context(table);
+  set_context(table_in_work_.empty() ? table : table_in_work_);
   handle(e, caller_goes_on);
 }
 
