@@ -56,6 +56,13 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
   for (char& c : report)
     if (c == '\n') c = ' ';
   presenter_.collect(report);
+  // The detail follows the report as a line of its own; the report itself
+  // stays as designed.
+  if (!e.detail().empty()) {
+    tk_trace(3, "%s", e.detail().c_str());
+    report += '\n';
+    report += e.detail();
+  }
 
   if (e.level() == el_serious) {
     tk_trace(1, "Got 1-level error");

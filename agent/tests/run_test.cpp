@@ -433,7 +433,12 @@ TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
                           "--dest=" + dest_};
     const run_result r = raw_agent(args, env);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Error:\n" + c.message + "\n");
+    if (c.env.empty()) {
+      EXPECT_EQ(r.out, "Error:\n" + c.message + "\n");
+    } else {
+      // What was tried follows on a line of its own.
+      EXPECT_EQ(r.out.rfind("Error:\n" + c.message + "\nLooked for ", 0), 0u) << r.out;
+    }
     EXPECT_EQ(r.err, "");
     // The destination is prepared only after logging on.
     EXPECT_FALSE(dir_exists(dest_));
