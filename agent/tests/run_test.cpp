@@ -120,7 +120,7 @@ TEST_F(agent_run, legal_numbers_at_the_edge_of_their_columns_keep_their_records)
   make_service("SHOP", "A", "pw",
                "CREATE TABLE NUMS (ID NUMBER(2), R2 NUMBER(2,-2), R10 NUMBER(10,-2), F FLOAT(10),\n"
                "  TINY NUMBER(30,29), TINIER NUMBER(38,37), WIDE NUMBER(38,2));\n"
-               "INSERT INTO NUMS VALUES (1, -9900, 999999999900, 1.23E11, 1E-29, 1E-37,\n"
+               "INSERT INTO NUMS VALUES (1, -9900, 999999999900, 1.23E11, 1E-29, -1E-37,\n"
                "  999999999999999999999999999999999999.99);\n"
                "INSERT INTO NUMS VALUES (2, 9900, -999999999900, -1.5E-7, 0.5, 0.1234567890123456789012345678901234567,\n"
                "  -1.25);\n");
@@ -139,7 +139,8 @@ TEST_F(agent_run, legal_numbers_at_the_edge_of_their_columns_keep_their_records)
 
   // The exact digits, right-aligned in the numeric fields.
   const std::string bytes = read_file(dest_ + "/NUMS.dbf");
-  const strings fields = {" 0.00000000000000000000000000001", " 0.0000000000000000000000000000000000001",
+  // The sign takes the last place of NUMBER(38,37)'s N 40.
+  const strings fields = {" 0.00000000000000000000000000001", "-0.0000000000000000000000000000000000001",
                           " 999999999999999999999999999999999999.99",
                           " 0.1234567890123456789012345678901234567", std::string(35, ' ') + "-1.25"};
   for (const std::string& field : fields)
