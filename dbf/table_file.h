@@ -98,13 +98,14 @@ class dbf_recordset : public udb_table {
     uint16_t vartype;  // the schema's value kind
     uint32_t offset;  // from the start of the record (flag byte is 0)
     uint32_t length;
+    bool rounding_traced = false;  // a number was rounded to the decimals
   };
 
   void check_file();
   void init_schema();
   void init_memo_file(int kind);
   void read_record(uint32_t index);
-  void encode_field(const field_slot& slot, const ole_variant& value, char* out);
+  void encode_field(field_slot& slot, const ole_variant& value, char* out);
   void encode_memo(const field_slot& slot, const ole_variant& value, char* out);
   void decode_field(const field_slot& slot, const char* in, udb_field& field);
 
