@@ -25,13 +25,21 @@ void console_events::table_started(const std::string& table, int records) {
   console_line(stdout, "Converting table " + table + "(" + std::to_string(records) + " records)");
 }
 
+void console_events::reconnecting(int attempt, int attempts, int wait_seconds) {
+  if (driver_.silent()) return;
+  console_line(stdout, "Connection to Oracle lost, logging on again in " + std::to_string(wait_seconds) +
+                           " s (attempt " + std::to_string(attempt) + " of " +
+                           std::to_string(attempts) + ")");
+}
+
 void console_events::run_failed(const std::string& message) {
   if (driver_.silent()) return;
   console_line(stderr, message);
 }
 
 void console_presenter::show_internal_error(const std::string& message) {
-  console_line(stdout, "Internal error: " + message);
+  // The message already begins with "Internal error: ".
+  console_line(stdout, message);
 }
 
 void console_presenter::show_serious_error(const std::string& report) {

@@ -19,6 +19,7 @@ class console_events : public conversion_events {
   void run_started(const std::string& service, int tables) override;
   void table_missing(const std::string& table) override;
   void table_started(const std::string& table, int records) override;
+  void reconnecting(int attempt, int attempts, int wait_seconds) override;
   void run_failed(const std::string& message) override;
 
  private:
@@ -26,8 +27,8 @@ class console_events : public conversion_events {
 };
 
 // The agent's reports: "Error:" and the report as two lines on standard
-// output; a level-1 error ends the process; "Internal error: " and the
-// message always, then the process ends.
+// output; a level-1 error ends the process; an internal error's message
+// (which starts "Internal error: ") always, then the process ends.
 class console_presenter : public error_presenter {
  public:
   bool serious_error_ends_process() const override { return true; }

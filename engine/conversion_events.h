@@ -29,7 +29,14 @@ class conversion_events {
   // about to be copied (0 for an empty table or a definitions-only run).
   virtual void table_started(const std::string& /*table*/, int /*records*/) {}
 
-  // The run ended early on an exception outside the toolkit family (a
-  // standard exception); `message` is its text.
+  // The connection to Oracle was lost: the driver logs on again after
+  // `wait_seconds` seconds, attempt `attempt` of `attempts`, and then
+  // converts the current table again from its start.
+  virtual void reconnecting(int /*attempt*/, int /*attempts*/, int /*wait_seconds*/) {}
+
+  // The run ended early: on an exception outside the toolkit family (a
+  // standard exception, `message` being its text), or because the
+  // connection to Oracle could not be made again (`message` names the
+  // tables not converted).
   virtual void run_failed(const std::string& /*message*/) {}
 };
