@@ -243,11 +243,11 @@ void narrow_to(const charset& to, std::string_view utf8, std::string& out) { con
 void decode_from(const charset& from, std::string_view bytes, std::string& out) {
   out.clear();
   if (from.unicode()) {
-    // What is not UTF-8 becomes "?", character by character.
-    each_character(bytes, out, [&](std::string_view one, uint32_t) {
-      out.append(one);
-      return true;
-    });
+    // Between a Unicode client and the stand-in's UTF-8 nothing is
+    // converted, so bytes go through unchecked, both ways: a name stored
+    // from a script in another encoding comes back as it was and finds its
+    // table again.
+    out.assign(bytes);
     return;
   }
   if (from.max_bytes == 1) {

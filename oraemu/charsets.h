@@ -47,7 +47,7 @@ void encode_to(const charset& to, std::string_view utf8, std::string& out);
 // database in `to` stores of it.
 void narrow_to(const charset& to, std::string_view utf8, std::string& out);
 // Text in charset `from` as UTF-8; what is not a character of `from`
-// becomes "?".
+// becomes "?" (a Unicode set passes its bytes through unchecked).
 void decode_from(const charset& from, std::string_view bytes, std::string& out);
 // Whether every character of a UTF-8 text is ASCII (then no conversion
 // changes it).
