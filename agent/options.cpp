@@ -19,7 +19,8 @@ const tk_cmd_option option_table[] = {
     {opt_blob2memo, "--blob2memo"}, {opt_dest, "--dest="},       {opt_help, "--help"},
     {opt_logfile, "--logfile="},     {opt_mode, "--mode="},       {opt_oraclu, "--oraclu="},
     {opt_oraclp, "--oraclp="},       {opt_silent, "--silent"},    {opt_src, "--src="},
-    {opt_tab_def, "--tab_def"},      {opt_tab_file, "--tab_file="}, {-1, ""},
+    {opt_tab_def, "--tab_def"},      {opt_tab_file, "--tab_file="}, {opt_encoding, "--encoding="},
+    {-1, ""},
 };
 
 // A table-list line holds at most this many characters (a buffer of 255
@@ -51,6 +52,10 @@ std::string usage_text() {
        "\n"
        "   --blob2memo    convert Oracle BLOB into DBF MEMO\n"
        "   --dest=...     path to destination DBF database\n"
+       "   --encoding=... text encoding of the DBF files: auto (the default, the one\n"
+       "                  that holds every character of the database), utf-8, or a\n"
+       "                  code page: 437, 850, 852, 866, 874, 932, 936, 949, 950,\n"
+       "                  1250, 1251, 1252, 1253, 1254, 1257\n"
        "   --help         display this help message and exit\n"
        "   --logfile=...  path to the file where execution trace will be written\n"
        "   --mode=...     how to process an existing DBF database\n"
@@ -148,6 +153,12 @@ bool parse_cmd_line(int argc, const char* const* argv) {
       case opt_tab_def:
         tk_trace(2, "\tconvert table definitions only");
         driver.set_definitions_only(true);
+        break;
+      case opt_encoding:
+        tk_trace(2, "\tparse_cmd_line - got encoding %s", value.c_str());
+        if (value != tarnwell_encoding_auto && !dbf_encoding::from_option(value))
+          exit_with_message("Invalid text encoding");
+        driver.set_encoding_choice(value);
         break;
       case opt_tab_file:
         tk_trace(2, "\tparse_cmd_line - got tab_file %s", value.c_str());

@@ -20,6 +20,7 @@ enum agent_option : int {
   opt_src = 8,
   opt_tab_def = 9,
   opt_tab_file = 10,
+  opt_encoding = 11,
 };
 
 // The usage text, without a final line end.

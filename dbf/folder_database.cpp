@@ -139,7 +139,17 @@ std::unique_ptr<udb_table> dbf_database::get_table(const std::string& name, int 
 }
 
 std::unique_ptr<udb_table> dbf_database::open_for_append(const std::string& name) {
-  return get_table(name, dbf_recordset::open_append);
+  std::unique_ptr<udb_table> table = get_table(name, dbf_recordset::open_append);
+  // An existing table keeps the encoding it declares; one that declares
+  // none is written as the program's text is, UTF-8.
+  auto* file = static_cast<dbf_recordset*>(table.get());
+  if (file->declared_encoding()) {
+    file->set_encoding(*file->declared_encoding());
+    tk_trace(3, "Table %s keeps its text encoding, %s", name.c_str(), file->declared_encoding()->name().c_str());
+  } else {
+    tk_trace(3, "Table %s declares no text encoding: its text is written as UTF-8", name.c_str());
+  }
+  return table;
 }
 
 namespace {
@@ -147,7 +157,7 @@ namespace {
 // still there to claim them from its case variants.
 std::vector<std::string> own_companions(const std::string& full) {
   std::vector<std::string> companions;
-  for (const char* ext : {"dbt", "fpt", "smt", "dct"}) {
+  for (const char* ext : {"dbt", "fpt", "smt", "dct", "cpg"}) {
     for (std::string& f : dbf_companion_files(full, ext)) companions.push_back(std::move(f));
   }
   return companions;
@@ -214,6 +224,17 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   return create_new_table(name, schema);
 }
 
+// The ".cpg" file beside a table: the encoding's name and nothing else,
+// as GDAL and QGIS read it.
+void dbf_database::write_cpg_file(const std::string& full) const {
+  const std::string path = dbf_sibling_file(full, "cpg");
+  const std::string text = encoding_.cpg_text();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw tk_exception_ex(errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !written) throw tk_exception(tk_msg_write_failed, el_serious);
+}
+
 std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& name,
                                                           const udb_schema& schema) {
   tk_trace(1, "dbf_database::create_new_table(%s)", name.c_str());
@@ -262,6 +283,7 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
   if (header_length > 0xFFFF || record_length > 0xFFFF)
     throw dbf_exception(dbf_msg_record_too_long);
   header[dbf_offset_version] = has_memo ? dbf_version_with_memo : dbf_version_plain;
+  header[dbf_offset_language_driver] = encoding_.language_driver();
   tk_put_le16(header + dbf_offset_header_length, static_cast<uint16_t>(header_length));
   tk_put_le16(header + dbf_offset_record_length, static_cast<uint16_t>(record_length));
 
@@ -282,6 +304,7 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
       file.flush();
     }
     if (has_memo) create_memo_file(name);
+    write_cpg_file(full);
     // The name was free a moment ago; a file that took it since stays.
     if (!put_in_place_new(part, full)) throw tk_exception_ex(EEXIST);
   } catch (...) {
@@ -289,5 +312,7 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
     std::filesystem::remove(part, ignored);
     throw;
   }
-  return std::make_unique<dbf_recordset>(full, dbf_recordset::open_append);
+  auto table = std::make_unique<dbf_recordset>(full, dbf_recordset::open_append);
+  table->set_encoding(encoding_);
+  return table;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/text_encoding.h"
 #include "tk/single_instance.h"
 #include "udb/database.h"
 
@@ -68,8 +69,17 @@ class dbf_database : public tk_singleton<dbf_database>, public udb_database {
 
   const std::string& folder() const { return name_; }
 
+  // The encoding of the tables created from now on: their header's
+  // language driver id, their ".cpg" file ("<name>.cpg") and their text.
+  // UTF-8 until set. Tables opened for appending keep the one they declare.
+  void set_encoding(dbf_encoding encoding) { encoding_ = encoding; }
+  dbf_encoding encoding() const { return encoding_; }
+
  private:
   void check_table_name(const std::string& name) const;
+  void write_cpg_file(const std::string& full) const;
+
+  dbf_encoding encoding_ = dbf_encoding::utf8();
 
   std::vector<std::string> table_files_;  // the listed tables' file names
 };

@@ -67,6 +67,9 @@ void round_to_places(std::string& text, uint32_t decimals) {
 // Julian day number of 1970-01-01; 0001-01-01 is day 1721426.
 constexpr int64_t julian_1970 = 2440588;
 
+// A ".cpg" file holds one short name ("UTF-8", "1252").
+constexpr std::size_t kCpgTextSize = 64;
+
 
 bool is_fixed_size_type(char t) { return std::strchr("BDFILNTY", t) != nullptr && t != '\0'; }
 
@@ -131,6 +134,43 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
       tk_trace(3, "Error:\n%s: %s", table.c_str(), e.what());
   }
   record_count_ = tk_get_le32(header_ + dbf_offset_record_count);
+  read_declared_encoding();
+}
+
+// A ".cpg" file names the encoding for the readers that look for one first
+// (GDAL takes it before the header); the header's language driver id
+// serves the others.
+void dbf_recordset::read_declared_encoding() {
+  const std::string cpg = dbf_sibling_file(name_, "cpg");
+  if (std::FILE* f = std::fopen(cpg.c_str(), "rb")) {
+    char text[kCpgTextSize] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    declared_ = dbf_encoding::from_cpg_text(std::string_view(text, n));
+    if (declared_) return;
+  }
+  declared_ = dbf_encoding::from_language_driver(header_[dbf_offset_language_driver]);
+}
+
+void dbf_recordset::set_encoding(dbf_encoding encoding) {
+  if (encoding.is_utf8())
+    encoder_.reset();
+  else
+    encoder_ = std::make_unique<dbf_text_encoder>(encoding);
+}
+
+// A value with a character its encoding lacked counts once for its field.
+void dbf_recordset::count_changed(field_slot& slot) {
+  if (characters_replaced_ == 0) return;
+  ++slot.replaced;
+  characters_replaced_ = 0;
+}
+
+std::vector<std::pair<std::string, uint64_t>> dbf_recordset::replacements() const {
+  std::vector<std::pair<std::string, uint64_t>> out;
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].replaced > 0) out.emplace_back(schema_[i].name, slots_[i].replaced);
+  return out;
 }
 
 dbf_recordset::~dbf_recordset() { tk_trace(2, "dbf_recordset::dtor"); }
@@ -401,9 +441,15 @@ void dbf_recordset::encode_field(field_slot& slot, const ole_variant& value, cha
   }
 
   if (slot.type == 'C' && value.vt() == ole_variant::vt_bstr) {
-    // A text is its own to_string: copied once, straight into the record.
+    // A text is its own to_string: copied once, straight into the record,
+    // cut only between characters. UTF-8 needs no conversion.
     const std::string_view text = value.text();
-    std::memcpy(out, text.data(), std::min<std::size_t>(text.size(), length));
+    if (encoder_) {
+      encoder_->encode(text, out, length, characters_replaced_);
+      count_changed(slot);
+    } else {
+      std::memcpy(out, text.data(), dbf_utf8_fit(text, length));
+    }
     return;
   }
   value.write_string(text_);
@@ -413,7 +459,12 @@ void dbf_recordset::encode_field(field_slot& slot, const ole_variant& value, cha
       text_.erase(std::remove(text_.begin(), text_.end(), '-'), text_.end());
   }
   if (slot.type == 'C') {
-    std::memcpy(out, text_.data(), std::min<std::size_t>(text_.size(), length));
+    if (encoder_) {
+      encoder_->encode(text_, out, length, characters_replaced_);
+      count_changed(slot);
+    } else {
+      std::memcpy(out, text_.data(), dbf_utf8_fit(text_, length));
+    }
     return;
   }
   if ((slot.type == 'N' || slot.type == 'F') && has_more_places(text_, slot.decimals)) {
@@ -437,12 +488,17 @@ void dbf_recordset::encode_field(field_slot& slot, const ole_variant& value, cha
   std::memcpy(out + (length - text_.size()), text_.data(), text_.size());
 }
 
-void dbf_recordset::encode_memo(const field_slot& slot, const ole_variant& value, char* out) {
+void dbf_recordset::encode_memo(field_slot& slot, const ole_variant& value, char* out) {
   // A text goes to the memo file as the value holds it: a large memo is
-  // never copied whole on its way.
+  // never copied whole on its way, unless it must be converted.
   std::string_view text;
   if (value.vt() == ole_variant::vt_bstr) {
     text = value.text();
+    if (encoder_) {
+      encoder_->encode(text, text_, characters_replaced_);
+      count_changed(slot);
+      text = text_;
+    }
   } else {
     value.write_string(text_);
     text = text_;

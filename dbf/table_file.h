@@ -14,12 +14,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "dbf/errors.h"
 #include "dbf/field_map.h"
 #include "dbf/memo_file.h"
+#include "dbf/text_encoding.h"
 #include "tk/random_access_file.h"
 #include "udb/database.h"
 
@@ -34,6 +37,7 @@ constexpr uint32_t dbf_offset_record_count = 4;    // 32-bit
 constexpr uint32_t dbf_offset_header_length = 8;   // 16-bit
 constexpr uint32_t dbf_offset_record_length = 10;  // 16-bit
 constexpr uint32_t dbf_offset_table_flags = 28;    // Visual FoxPro: memo, container
+constexpr uint32_t dbf_offset_language_driver = 29;  // the code page of the text
 
 // The versions we write.
 constexpr uint8_t dbf_version_plain = 0x03;
@@ -90,6 +94,16 @@ class dbf_recordset : public udb_table {
   const std::vector<dbf_descriptor>& descriptors() const { return descriptors_; }
   bool has_memo_file() const { return memo_ != nullptr; }
 
+  // The encoding the table declares: its ".cpg" file's, else its header's
+  // language driver id; nullopt when it declares none.
+  const std::optional<dbf_encoding>& declared_encoding() const { return declared_; }
+  // Text fields and memos are written in `encoding` from now on (UTF-8,
+  // the program's own, is written as it is).
+  void set_encoding(dbf_encoding encoding);
+  // The values written with "?" for a character the encoding lacks, so
+  // far, per field name (fields with none left out).
+  std::vector<std::pair<std::string, uint64_t>> replacements() const;
+
  private:
   // Where a field sits in the record and how it is coded.
   struct field_slot {
@@ -99,6 +113,7 @@ class dbf_recordset : public udb_table {
     uint32_t offset;  // from the start of the record (flag byte is 0)
     uint32_t length;
     bool rounding_traced = false;  // a number was rounded to the decimals
+    uint64_t replaced = 0;  // values with characters its encoding lacked, written as "?"
   };
 
   void check_file();
@@ -106,7 +121,9 @@ class dbf_recordset : public udb_table {
   void init_memo_file(int kind);
   void read_record(uint32_t index);
   void encode_field(field_slot& slot, const ole_variant& value, char* out);
-  void encode_memo(const field_slot& slot, const ole_variant& value, char* out);
+  void encode_memo(field_slot& slot, const ole_variant& value, char* out);
+  void read_declared_encoding();
+  void count_changed(field_slot& slot);
   void decode_field(const field_slot& slot, const char* in, udb_field& field);
 
   std::unique_ptr<tk_disk_file> file_;
@@ -123,4 +140,7 @@ class dbf_recordset : public udb_table {
   std::string blank_;   // a record with every field blank (see init_schema)
   std::string record_;  // the record being encoded or decoded, reused
   std::string text_;    // scratch for memo texts, reused
+  std::optional<dbf_encoding> declared_;
+  std::unique_ptr<dbf_text_encoder> encoder_;  // none for UTF-8
+  uint64_t characters_replaced_ = 0;            // of the value being written
 };

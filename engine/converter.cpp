@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dbf/folder_database.h"
+#include "dbf/table_file.h"
 #include "dbf/errors.h"
 #include "dbf/name_validators.h"
 #include "dbf/table_file.h"
@@ -132,6 +133,7 @@ void tarnwell_convertor::run() {
     const uint32_t flags =
         mode_ == mode_overwrite_all ? dbf_database::flag_create : dbf_database::flag_merge;
     dbf_database dest(destination_, flags);
+    dest.set_encoding(chosen_encoding());
     convert_tables(dest);
   } catch (const tk_final_exception&) {
     // The run was ended on purpose (the user's "Abort", a stop request).
@@ -145,6 +147,43 @@ void tarnwell_convertor::run() {
     tk_trace(3, "ERROR:\n%s", e.what());
     events.run_failed(e.what());
   }
+}
+
+// "auto" takes the encoding that holds every character of the database
+// character set; a choice nothing reads (an old settings value) too.
+dbf_encoding tarnwell_convertor::chosen_encoding() const {
+  std::optional<dbf_encoding> chosen = dbf_encoding::from_option(encoding_choice_);
+  if (!chosen) {
+    const std::string charset = ora_engine::instance().database_charset();
+    chosen = dbf_encoding::for_oracle_charset(charset);
+    tk_trace(2, "Database character set %s", charset.empty() ? "unknown" : charset.c_str());
+  }
+  tk_trace(3, "Text encoding of the DBF files: %s", chosen->name().c_str());
+  return *chosen;
+}
+
+// One recoverable error per table for the values written with "?" for
+// characters the encoding lacks; the log has the count of each field.
+void tarnwell_convertor::report_replacements(const udb_table& dest, const std::string& listed) {
+  const auto* file = dynamic_cast<const dbf_recordset*>(&dest);
+  if (!file) return;
+  const auto replaced = file->replacements();
+  if (replaced.empty()) return;
+  uint64_t values = 0;
+  std::string fields;
+  for (const auto& [field, count] : replaced) {
+    values += count;
+    fields += (fields.empty() ? "" : ", ") + field;
+    tk_trace(3, "Table %s, field %s: %llu values with characters written as \"?\"", listed.c_str(),
+             field.c_str(), static_cast<unsigned long long>(count));
+  }
+  const std::string encoding = file->declared_encoding() ? file->declared_encoding()->name() : "UTF-8";
+  error_handler& handler = error_handler::instance();
+  handler.set_context(listed);
+  handler.handle(tk_exception("Values written with \"?\" for characters " + encoding + " does not have: " +
+                                  std::to_string(values) + " (fields " + fields + ").",
+                              el_recoverable),
+                 error_handler::caller_goes_on);
 }
 
 void tarnwell_convertor::convert_tables(dbf_database& dest) {
@@ -249,6 +288,7 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
     if (records == 0 || definitions_only_) return table_outcome::done;
 
     copy_records(*src, *dst, listed);
+    report_replacements(*dst, listed);
   } catch (const tk_exception& e) {
     handler.set_context(listed);
     handler.handle(e, error_handler::caller_goes_on);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/text_encoding.h"
 #include "engine/conversion_events.h"
 #include "engine/conversion_progress.h"
 #include "engine/conversion_settings.h"
@@ -98,6 +99,9 @@ class udb_converter : public tk_converter {
 
 enum class program_kind { agent, wizard };
 
+// The encoding choice that follows the database's character set.
+inline constexpr char tarnwell_encoding_auto[] = "auto";
+
 // A single instance (tk_singleton): tarnwell_convertor::instance() reaches
 // it, an internal error when there is none.
 class tarnwell_convertor : public udb_converter,
@@ -110,6 +114,12 @@ class tarnwell_convertor : public udb_converter,
   ~tarnwell_convertor() override;
 
   void set_events(conversion_events* events) { events_ = events; }
+
+  // The text encoding of the DBF files: tarnwell_encoding_auto (the
+  // default: the one that holds the database character set), "utf-8" or a
+  // code page's number, as dbf_encoding::from_option reads it.
+  void set_encoding_choice(std::string choice) { encoding_choice_ = std::move(choice); }
+  const std::string& encoding_choice() const { return encoding_choice_; }
 
   void set_blob_to_memo(bool on) { blob_to_memo_ = on; }
   bool blob_to_memo() const { return blob_to_memo_; }
@@ -157,6 +167,8 @@ class tarnwell_convertor : public udb_converter,
   table_outcome convert_table(udb_database& source, dbf_database& dest, const dbf_table_names& names,
                               const std::string& listed, table_attempt& attempt);
   void copy_records(udb_table& source, udb_table& dest, const std::string& listed);
+  dbf_encoding chosen_encoding() const;
+  void report_replacements(const udb_table& dest, const std::string& listed);
   void undo_attempt(dbf_database& dest, const std::string& dest_name, const table_attempt& attempt);
   bool reconnect();
   void end_early(const std::vector<std::string>& not_converted);
@@ -165,6 +177,7 @@ class tarnwell_convertor : public udb_converter,
   tk_settings_store* store_;
   tk_reg_key key_;
   bool blob_to_memo_ = false;
+  std::string encoding_choice_ = tarnwell_encoding_auto;
   conversion_events* events_ = nullptr;
   conversion_events no_events_;
   bool ended_early_ = false;

@@ -105,8 +105,9 @@ TEST(Hostile, TableAndColumnNames) {
   for (const hostile_table& t : tables)
     EXPECT_TRUE(contains(r.out, "Converting table " + t.name + "(3 records)\n")) << t.name;
 
-  // Only the list and the destination's own files, directly inside it.
-  const std::regex safe("dest/[A-Za-z0-9_-]+\\.dbf");
+  // Only the list and the destination's own files (tables and the ".cpg"
+  // files that name their encoding), directly inside it.
+  const std::regex safe("dest/[A-Za-z0-9_-]+\\.(dbf|cpg)");
   for (const std::string& f : files_under(work.path())) {
     if (f == "tables.txt" || f == "dest") continue;
     EXPECT_TRUE(std::regex_match(f, safe)) << "unexpected file " << f;

@@ -182,7 +182,7 @@ TEST(MachineFaults, ReadOnlyFolderOrLockedTableFile) {
        "T2: Permission denied", {}},
       // The folder is writable, T2.dbf is not: T1 is written, T2 ends it.
       {"merge into a locked table file", {"--mode=3"}, "T1\nT2\nT3\n", 0777, 0444,
-       "T2: Error opening file", {"T1.dbf", "T1.dbt"}},
+       "T2: Error opening file", {"T1.dbf", "T1.dbt", "T1.cpg"}},
   };
   for (const ro_case& c : cases) {
     SCOPED_TRACE(c.what);

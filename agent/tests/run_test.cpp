@@ -177,8 +177,9 @@ TEST_F(agent_run, the_log_holds_only_this_runs_level_3_lines_and_no_password) {
   EXPECT_EQ(lines.front().rfind("Conversion started on ", 0), 0u);
   EXPECT_EQ(lines.front().back(), '\n');
   EXPECT_EQ(lines.back().rfind("Conversion ended on ", 0), 0u);
-  EXPECT_EQ(lines[1], "Converting database SHOP (4 tables)");
-  EXPECT_EQ(lines[2], "Converting table ITEMS (3 records)");
+  EXPECT_EQ(lines[1], "Text encoding of the DBF files: UTF-8");
+  EXPECT_EQ(lines[2], "Converting database SHOP (4 tables)");
+  EXPECT_EQ(lines[3], "Converting table ITEMS (3 records)");
 }
 
 TEST_F(agent_run, table_list_files) {
