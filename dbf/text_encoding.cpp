@@ -132,6 +132,10 @@ dbf_encoding dbf_encoding::for_oracle_charset(std::string_view charset) {
   return utf8();
 }
 
+bool dbf_encoding::holds_oracle_charset(std::string_view charset) const {
+  return is_utf8() || same_ignoring_case(charset, "US7ASCII") || for_oracle_charset(charset) == *this;
+}
+
 uint8_t dbf_encoding::language_driver() const {
   const code_page_row* row = row_of(code_page_);
   return row ? row->language_driver : 0;

@@ -33,6 +33,11 @@ class dbf_encoding {
   // (and ISO 8859-1/-15 in 1252), UTF-8 for everything else.
   static dbf_encoding for_oracle_charset(std::string_view charset);
 
+  // Whether every character of an Oracle database character set has a
+  // place in this encoding (UTF-8 holds them all; ASCII is in every code
+  // page).
+  bool holds_oracle_charset(std::string_view charset) const;
+
   bool is_utf8() const { return code_page_ == 0; }
   int code_page() const { return code_page_; }
   // Header byte 29; 0 for UTF-8, which has none.

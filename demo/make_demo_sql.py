@@ -289,6 +289,19 @@ CREATE TABLE LEGACY_IMAGES (
 );
 INSERT INTO LEGACY_IMAGES VALUES (1, HEXTORAW('89504E470D0A1A0A'));
 
+-- Text in many scripts: the database is AL32UTF8, so the tables are
+-- written in UTF-8 and every character arrives.
+CREATE TABLE GREETINGS (
+  GREETING_ID NUMBER(4)      CONSTRAINT PK_GREETINGS PRIMARY KEY,
+  LANGUAGE    VARCHAR2(20 CHAR),
+  GREETING    NVARCHAR2(30)
+);
+INSERT INTO GREETINGS VALUES (1, 'Deutsch', 'Grüß Gott, Frau Müller');
+INSERT INTO GREETINGS VALUES (2, 'Ελληνικά', 'Καλημέρα');
+INSERT INTO GREETINGS VALUES (3, 'Русский', 'Здравствуйте');
+INSERT INTO GREETINGS VALUES (4, '日本語', 'こんにちは');
+INSERT INTO GREETINGS VALUES (5, 'Emoji', 'Hello 👋');
+
 -- Names a DBF file cannot hold: a table name with a space, a column name
 -- over ten characters, two that cut to the same ten characters, and one
 -- that starts with a digit.

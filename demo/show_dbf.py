@@ -23,8 +23,16 @@ class Parser(FieldParser):
 
 
 def open_table(path):
-    # Text decoded as Latin-1, so no byte is ever refused.
-    return DBF(path, encoding="latin-1", parserclass=Parser)
+    # Text decoded in the encoding the table's ".cpg" file names (the
+    # program writes one beside every table); Latin-1, which refuses no
+    # byte, for a table without one.
+    encoding = "latin-1"
+    cpg = os.path.splitext(path)[0] + ".cpg"
+    if os.path.exists(cpg):
+        with open(cpg) as f:
+            name = f.read().strip()
+        encoding = name if name.upper() == "UTF-8" else "cp" + name
+    return DBF(path, encoding=encoding, parserclass=Parser, char_decode_errors="replace")
 
 
 def short(value, width=24):

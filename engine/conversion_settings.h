@@ -20,6 +20,7 @@ struct conversion_settings {
   std::vector<std::string> tables;     // tables to convert; not kept
   bool definitions_only = false;       // "tab_def"
   bool blob_to_memo = false;           // "blob2memo"; collected and kept only
+  std::string encoding = "auto";       // "encoding": auto, utf-8 or a code page's number
   bool silent = false;                 // agent only; not kept
   std::string log_file;                // agent only; not kept
 };

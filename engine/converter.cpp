@@ -91,6 +91,10 @@ bool tarnwell_convertor::serialize(bool saving) {
   ok = key_.exchange_string("oracleu", user_, saving) & ok;
   if (!saving) definitions_only_ = false;
   ok = key_.exchange_bool("tab_def", definitions_only_, saving) & ok;
+  // Settings kept before the encoding was chosen have none: auto then.
+  if (!saving) encoding_choice_ = tarnwell_encoding_auto;
+  const bool encoding_ok = key_.exchange_string("encoding", encoding_choice_, saving);
+  if (saving) ok = encoding_ok & ok;
   key_.close();
   return ok;
 }
@@ -105,6 +109,7 @@ conversion_settings tarnwell_convertor::settings() const {
   s.tables = tables_;
   s.definitions_only = definitions_only_;
   s.blob_to_memo = blob_to_memo_;
+  s.encoding = encoding_choice_;
   s.silent = silent_;
   s.log_file = logfile_;
   return s;
@@ -117,6 +122,7 @@ void tarnwell_convertor::apply_settings(const conversion_settings& s) {
   tables_ = s.tables;
   definitions_only_ = s.definitions_only;
   blob_to_memo_ = s.blob_to_memo;
+  encoding_choice_ = s.encoding;
   set_silent(s.silent);
   logfile_ = s.log_file;
 }

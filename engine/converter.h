@@ -11,7 +11,7 @@
 //   - program_kind: the agent converts every source table when the list is
 //     empty and reports listed tables the source lacks; the wizard does not;
 //   - conversion_events (engine/conversion_events.h): what the run reports;
-//   - tk_settings_store (tk/settings_key.h): given to the constructor, the six
+//   - tk_settings_store (tk/settings_key.h): given to the constructor, the seven
 //     kept settings are loaded at construction and saved at destruction
 //     (the wizard); without one nothing is kept (the agent).
 //
@@ -128,7 +128,7 @@ class tarnwell_convertor : public udb_converter,
   // not connected.
   void get_all_tables(std::vector<std::string>& out) const;
 
-  // Exchanges the six kept settings with the store: loads them (saving
+  // Exchanges the seven kept settings with the store: loads them (saving
   // false) or saves them. False when there is no store, the key cannot be
   // opened, or a value could not be exchanged; every value is tried.
   bool serialize(bool saving);

@@ -1,5 +1,6 @@
 #include "wizard/destination_page.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,8 @@
 
 #include "common/existing_destination_dialog.h"
 #include "dbf/folder_database.h"
+#include "dbf/text_encoding.h"
+#include "ora/session.h"
 #include "engine/converter.h"
 #include "gui2/controls.h"
 #include "gui2/window_services.h"
@@ -16,6 +19,37 @@
 #include "tk/trace_log.h"
 #include "wizard/engine_services.h"
 #include "wizard/wizard_ids.h"
+
+namespace {
+
+// The choices of the encoding list: what the driver is given, and what the
+// user reads.
+struct encoding_choice {
+  const char* value;
+  const char* label;
+};
+
+constexpr encoding_choice kEncodingChoices[] = {
+    {tarnwell_encoding_auto, "Automatic (holds every character of the database)"},
+    {"utf-8", "UTF-8 (Unicode)"},
+    {"1252", "1252 Windows Western European"},
+    {"1250", "1250 Windows Central European"},
+    {"1251", "1251 Windows Cyrillic"},
+    {"1253", "1253 Windows Greek"},
+    {"1254", "1254 Windows Turkish"},
+    {"1257", "1257 Windows Baltic"},
+    {"874", "874 Windows Thai"},
+    {"932", "932 Japanese"},
+    {"936", "936 Simplified Chinese"},
+    {"949", "949 Korean"},
+    {"950", "950 Traditional Chinese"},
+    {"437", "437 DOS United States"},
+    {"850", "850 DOS Western European"},
+    {"852", "852 DOS Central European"},
+    {"866", "866 DOS Cyrillic"},
+};
+
+}  // namespace
 
 sel_file_page::sel_file_page()
     : wizard_page(dialog_destination, "Step 2 of 4", "Conversion Settings", help_destination) {
@@ -42,6 +76,20 @@ sel_file_page::sel_file_page()
   group_layout->addWidget(definitions);
   group_layout->addWidget(blobs);
 
+  auto* encoding = new QComboBox(group);
+  encoding->setObjectName(control_name(control_encoding));
+  for (const encoding_choice& choice : kEncodingChoices)
+    encoding->addItem(tr(choice.label), QString::fromLatin1(choice.value));
+  auto* encoding_label = new QLabel(tr("&Text encoding of the DBF files:"), group);
+  encoding_label->setBuddy(encoding);
+  auto* warning = new QLabel(group);
+  warning->setObjectName(control_name(control_encoding_warning));
+  warning->setWordWrap(true);
+  connect(encoding, &QComboBox::currentIndexChanged, this, [this] { show_encoding_warning(); });
+  group_layout->addWidget(encoding_label);
+  group_layout->addWidget(encoding);
+  group_layout->addWidget(warning);
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro);
   layout->addSpacing(dialog_units(this, 0, 4).height());
@@ -58,7 +106,31 @@ bool sel_file_page::page_init() {
   control<QAbstractButton>(control_blob_to_memo)->setChecked(driver.blob_to_memo());
   control<QAbstractButton>(control_definitions_only)->setChecked(driver.definitions_only());
   control<QLineEdit>(control_destination)->setText(qtext(driver.destination()));
+  auto* encoding = control<QComboBox>(control_encoding);
+  const int kept = encoding->findData(qtext(driver.encoding_choice()));
+  encoding->setCurrentIndex(kept >= 0 ? kept : 0);
+  show_encoding_warning();
   return true;
+}
+
+// A code page that lacks characters of the database's character set is
+// allowed, but said: those characters will be written as "?".
+void sel_file_page::show_encoding_warning() {
+  const std::string choice = ctext(control<QComboBox>(control_encoding)->currentData().toString(), max_text);
+  const std::optional<dbf_encoding> chosen = dbf_encoding::from_option(choice);
+  const std::string charset =
+      ora_engine::instance().is_initialized() ? ora_engine::instance().database_charset() : std::string();
+  QLabel* warning = control<QLabel>(control_encoding_warning);
+  if (!chosen || chosen->holds_oracle_charset(charset)) {
+    warning->clear();
+    warning->hide();
+    return;
+  }
+  warning->setText(tr("Code page %1 cannot hold every character of the database (%2): the characters it "
+                      "lacks will be written as \"?\".")
+                       .arg(chosen->code_page())
+                       .arg(charset.empty() ? tr("character set unknown") : qtext(charset)));
+  warning->show();
 }
 
 void sel_file_page::store_file_info() {
@@ -66,6 +138,8 @@ void sel_file_page::store_file_info() {
   tarnwell_convertor& driver = tarnwell_convertor::instance();
   driver.set_definitions_only(control<QAbstractButton>(control_definitions_only)->isChecked());
   driver.set_blob_to_memo(control<QAbstractButton>(control_blob_to_memo)->isChecked());
+  driver.set_encoding_choice(
+      ctext(control<QComboBox>(control_encoding)->currentData().toString(), max_text));
   driver.set_destination(ctext(control<QLineEdit>(control_destination)->text(), max_text));
 }
 

@@ -1,4 +1,6 @@
-// Step 2: the destination folder and the two conversion flags.
+// Step 2: the destination folder, the two conversion flags and the text
+// encoding of the DBF files (with a warning line when the chosen code page
+// cannot hold the database's character set).
 //
 // Next checks the folder: an existing one is an existing DBF database and
 // the user picks a destination mode for it (the existing-destination
@@ -24,4 +26,5 @@ class sel_file_page : public wizard_page {
 
  private:
   int check_destination();
+  void show_encoding_warning();
 };

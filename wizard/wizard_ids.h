@@ -36,6 +36,8 @@ enum wizard_control_id : int {
   control_destination = 1003,
   control_definitions_only = 1228,
   control_blob_to_memo = 1204,
+  control_encoding = 1460,
+  control_encoding_warning = 1461,
 
   // Tables page.
   control_available_label = 1334,

@@ -34,6 +34,9 @@ TEST(dbf_encoding, each_code_page_declares_itself_and_is_found_again) {
     EXPECT_EQ(dbf_encoding::from_cpg_text("ANSI " + std::to_string(r.code_page) + "\r\n"), e);
     EXPECT_EQ(dbf_encoding::from_option(std::to_string(r.code_page)), e);
     EXPECT_EQ(dbf_encoding::for_oracle_charset(r.oracle_charset), e);
+    EXPECT_TRUE(e->holds_oracle_charset(r.oracle_charset));
+    EXPECT_FALSE(e->holds_oracle_charset("AL32UTF8"));
+    EXPECT_TRUE(e->holds_oracle_charset("US7ASCII"));
   }
   // Everything else is UTF-8, which declares no language driver.
   for (const char* charset : {"AL32UTF8", "UTF8", "EL8ISO8859P7", "JA16EUC", ""})

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -193,6 +194,30 @@ TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
   EXPECT_TRUE(definitions->isChecked());
   EXPECT_FALSE(blobs->isChecked());
   EXPECT_EQ(page->findChild<QLineEdit*>(control_name(1003))->text().toStdString(), in_dir("out"));
+}
+
+TEST_F(destination_fixture, EncodingChoiceReachesTheDriverWithAWarningForACodePage) {
+  auto* encoding = page->findChild<QComboBox*>(control_name(1460));
+  auto* warning = page->findChild<QLabel*>(control_name(1461));
+  ASSERT_NE(encoding, nullptr);
+  ASSERT_NE(warning, nullptr);
+  EXPECT_EQ(encoding->currentData().toString(), "auto");
+  EXPECT_TRUE(warning->isHidden());
+  // Not connected, the database's character set is unknown: a code page
+  // may lack some of it.
+  encoding->setCurrentIndex(encoding->findData("1253"));
+  EXPECT_FALSE(warning->isHidden());
+  EXPECT_TRUE(warning->text().startsWith("Code page 1253 cannot hold every character of the database"))
+      << warning->text().toStdString();
+  encoding->setCurrentIndex(encoding->findData("utf-8"));
+  EXPECT_TRUE(warning->isHidden());
+  encoding->setCurrentIndex(encoding->findData("1252"));
+  type_path(in_dir("out"));
+  harness->next();
+  ASSERT_EQ(harness->shell->currentId(), 1);
+  EXPECT_EQ(harness->driver.encoding_choice(), "1252");
+  click(harness->shell->button(QWizard::BackButton));
+  EXPECT_EQ(encoding->currentData().toString(), "1252");
 }
 
 TEST(FinishPage, SuccessShowsNoErrorBox) {

@@ -48,7 +48,7 @@ TEST(Settings, FirstStartHasDefaultsAndLeavesTheSixValues) {
   QSettings ini(settings_file(), QSettings::IniFormat);
   QStringList keys = ini.allKeys();
   keys.sort();
-  EXPECT_EQ(keys, (QStringList{"blob2memo", "dest", "oracleh", "oraclep", "oracleu", "tab_def"}));
+  EXPECT_EQ(keys, (QStringList{"blob2memo", "dest", "encoding", "oracleh", "oraclep", "oracleu", "tab_def"}));
 }
 
 TEST(Settings, ValuesComeBackButThePasswordIsNeverWritten) {
