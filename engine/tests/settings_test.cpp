@@ -22,18 +22,21 @@ TEST(settings, kept_from_one_run_of_the_wizard_to_the_next) {
     EXPECT_EQ(s.destination, "");
     EXPECT_FALSE(s.definitions_only);
     EXPECT_FALSE(s.blob_to_memo);
+    EXPECT_EQ(s.encoding, "auto");
     EXPECT_TRUE(store.has_group(key_path));
 
     first.set_oracle_params("ORCL", "scott", "tiger");
     first.set_destination("/data/dbf");
     first.set_definitions_only(true);
     first.set_blob_to_memo(true);
+    first.set_encoding_choice("1252");
     first.set_mode(3);
     first.set_tables({"EMP"});
   }  // saved here, at the end of the program
 
   auto& values = store.group(key_path);
-  EXPECT_EQ(values.size(), 5u);
+  EXPECT_EQ(values.size(), 6u);
+  EXPECT_EQ(values["encoding"].text, "1252");
   EXPECT_TRUE(values["blob2memo"].is_number);
   EXPECT_EQ(values["blob2memo"].number, 1u);
   EXPECT_EQ(values["tab_def"].number, 1u);
@@ -52,6 +55,7 @@ TEST(settings, kept_from_one_run_of_the_wizard_to_the_next) {
   EXPECT_EQ(s.destination, "/data/dbf");
   EXPECT_TRUE(s.definitions_only);
   EXPECT_TRUE(s.blob_to_memo);
+  EXPECT_EQ(s.encoding, "1252");
   // Not kept: they start from their defaults.
   EXPECT_EQ(s.mode, 0);
   EXPECT_TRUE(s.tables.empty());
