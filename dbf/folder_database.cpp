@@ -224,6 +224,15 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   return create_new_table(name, schema);
 }
 
+// A text column whose declared characters are known is as wide as they are
+// in a code page; its size (the longest value in UTF-8) stays for UTF-8.
+t_ftd dbf_database::in_target_bytes(const t_ftd& column) const {
+  t_ftd out = column;
+  if (!encoding_.is_utf8() && column.vartype == ole_variant::vt_bstr && column.characters > 0)
+    out.size = std::min<uint32_t>(column.size, column.characters * static_cast<uint32_t>(encoding_.max_char_bytes()));
+  return out;
+}
+
 // The ".cpg" file beside a table: the encoding's name and nothing else,
 // as GDAL and QGIS read it.
 void dbf_database::write_cpg_file(const std::string& full) const {
@@ -267,7 +276,7 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
       field_name = names.get_safe_name(field_name);
       names.add_name(field_name);
     }
-    dbf_descriptor d = dbf_create_field(schema[i]);
+    dbf_descriptor d = dbf_create_field(in_target_bytes(schema[i]));
     TK_ASSERT_AT(field_name.size() <= 10, kLocation, 151);
     std::copy(field_name.begin(), field_name.end(), d.begin());
     const char type = static_cast<char>(d[11]);

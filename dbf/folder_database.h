@@ -78,6 +78,7 @@ class dbf_database : public tk_singleton<dbf_database>, public udb_database {
  private:
   void check_table_name(const std::string& name) const;
   void write_cpg_file(const std::string& full) const;
+  t_ftd in_target_bytes(const t_ftd& column) const;
 
   dbf_encoding encoding_ = dbf_encoding::utf8();
 

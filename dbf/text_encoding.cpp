@@ -41,6 +41,11 @@ constexpr code_page_row kCodePages[] = {
 };
 
 constexpr char kUtf8Name[] = "UTF-8";
+constexpr int kUtf8MaxBytes = 4;
+
+bool is_double_byte(int code_page) {
+  return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
+}
 constexpr char kReplacement = '?';
 constexpr uint32_t kNoCharacter = 0xFFFFFFFFu;
 
@@ -136,6 +141,11 @@ bool dbf_encoding::holds_oracle_charset(std::string_view charset) const {
   return is_utf8() || same_ignoring_case(charset, "US7ASCII") || for_oracle_charset(charset) == *this;
 }
 
+int dbf_encoding::max_char_bytes() const {
+  if (is_utf8()) return kUtf8MaxBytes;
+  return is_double_byte(code_page_) ? 2 : 1;
+}
+
 uint8_t dbf_encoding::language_driver() const {
   const code_page_row* row = row_of(code_page_);
   return row ? row->language_driver : 0;
@@ -174,8 +184,7 @@ dbf_text_encoder::dbf_text_encoder(dbf_encoding encoding)
     : tables_(std::make_unique<tables>()), encoding_(encoding) {
   const char* name = encoding.iconv_name();
   if (!name) return;
-  const int number = encoding.code_page();
-  tables_->single_byte = number != 932 && number != 936 && number != 949 && number != 950;
+  tables_->single_byte = !is_double_byte(encoding.code_page());
   if (!tables_->single_byte) {
     tables_->multi_byte = iconv_open(name, "UTF-8");
     return;

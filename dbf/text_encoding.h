@@ -39,6 +39,9 @@ class dbf_encoding {
   bool holds_oracle_charset(std::string_view charset) const;
 
   bool is_utf8() const { return code_page_ == 0; }
+  // Bytes of its widest character: 4 for UTF-8, 2 for the double-byte
+  // code pages (932, 936, 949, 950), 1 for the others.
+  int max_char_bytes() const;
   int code_page() const { return code_page_; }
   // Header byte 29; 0 for UTF-8, which has none.
   uint8_t language_driver() const;

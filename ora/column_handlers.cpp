@@ -193,19 +193,18 @@ ora_string::ora_string(OCIParam* parameter, const ora_type_row& row)
   // client's UTF-8 a character may take more of them (a WE8 database's "ä"
   // takes 2, an NVARCHAR2's CJK character 3 against its 2 of AL16UTF16).
   // The buffer then holds the declared characters at the client's widest.
-  ub2 characters = 0;
-  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &characters, nullptr,
+  m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &m_characters, nullptr,
                                        OCI_ATTR_CHAR_SIZE, m_engine.error_handle()));
   m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &m_charset_form, nullptr,
                                        OCI_ATTR_CHARSET_FORM, m_engine.error_handle()));
   // Where the sets differ (or the column is national) the field is as
   // wide as the buffer, so that the DBF keeps every character too.
   if (m_charset_form == SQLCS_NCHAR || m_engine.charsets_differ()) {
-    const std::size_t client_bytes = static_cast<std::size_t>(characters) * ora_client_max_char_bytes;
+    const std::size_t client_bytes = static_cast<std::size_t>(m_characters) * ora_client_max_char_bytes;
     m_size = static_cast<uint32_t>(std::max<std::size_t>(m_size, client_bytes));
   }
   m_buffer.assign(m_size + 1, '\0');
-  tk_trace(1, "Characters=%d, form=%d, buffer=%d", characters, m_charset_form,
+  tk_trace(1, "Characters=%d, form=%d, buffer=%d", m_characters, m_charset_form,
            static_cast<int>(m_buffer.size()));
 }
 
@@ -220,6 +219,12 @@ void ora_string::define(OCIStmt* statement, ub4 position) {
     m_engine.check_status(m_engine.oci().OCIAttrSet(m_define, OCI_HTYPE_DEFINE, &form, 0,
                                                     OCI_ATTR_CHARSET_FORM, m_engine.error_handle()));
   }
+}
+
+std::unique_ptr<t_ftd> ora_string::make_ftd() const {
+  std::unique_ptr<t_ftd> column = ora_type::make_ftd();
+  column->characters = m_characters;
+  return column;
 }
 
 void ora_string::to_variant(ole_variant& out) {

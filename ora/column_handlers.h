@@ -106,10 +106,13 @@ class ora_string : public ora_type {
   // indicator above 0 is the length of a value that was cut, -2 that of
   // one too long to say.
   bool value_cut() const override { return m_indicator > 0 || m_indicator == -2; }
+  // The base descriptor, with the column's declared characters.
+  std::unique_ptr<t_ftd> make_ftd() const override;
 
  private:
   std::vector<char> m_buffer;
   ub1 m_charset_form = SQLCS_IMPLICIT;
+  ub2 m_characters = 0;
 };
 
 // RAW: a byte array of the column's declared size.

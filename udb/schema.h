@@ -48,6 +48,9 @@ struct t_ftd {
   bool b_not_null;
   ole_variant default_value;  // empty when the column has none
   int32_t kind;
+  // A text's declared length in characters, when its source says (size
+  // then counts the bytes of its longest value in UTF-8); 0 when unknown.
+  uint32_t characters = 0;
 
   bool is_integer() const;  // bool and the signed/unsigned 1, 2, 4, 8-byte integers
   bool is_numeric() const;  // integers, float, double, decimal, currency

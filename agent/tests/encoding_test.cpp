@@ -57,6 +57,15 @@ std::string rows_of(const std::string& folder) {
   return r.out;
 }
 
+// The fields of a table, as dbfread lists them: "NAME:TYPE:LENGTH ...".
+std::string fields_of(const std::string& dbf) {
+  const std::string dump = std::string(required_env("TARNWELL_SOURCE_DIR")) + "/testing/dbfread_dump.py";
+  const run_result r = run_program("/usr/bin/python3", {dump, "--summary", dbf});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t start = r.out.find("fields ");
+  return start == std::string::npos ? r.out : r.out.substr(start + 7, r.out.find('\n', start) - start - 7);
+}
+
 // What dbfread makes of T.dbf's V and N fields with no encoding argument
 // (it then follows the header's language driver id), or with the one the
 // ".cpg" file names; one line per record, in UTF-8.
@@ -95,17 +104,19 @@ TEST(encoding, every_character_the_database_holds_arrives_whatever_nls_lang_says
     char language_driver;
     std::string report;  // "" for none
     std::string read_back;  // by dbfread, as UTF-8
+    const char* fields;     // the text fields as wide as the encoding needs
   };
   const std::vector<database> databases = {
       {"AL32UTF8", {}, unicode_rows, "UTF-8", 0, "",
-       "plain|" + ten_cjk + "\n" + kMuller + "|\n" + kOmega + "|\n" + kNihongo + "|\n" + kEmoji + "|\n"},
+       "plain|" + ten_cjk + "\n" + kMuller + "|\n" + kOmega + "|\n" + kNihongo + "|\n" + kEmoji + "|\n",
+       "ID:N:4 V:C:41 C:C:81 N:C:41 L:M:10"},
       {"WE8MSWIN1252", {}, western_rows, "1252", 0x03, western_report,
-       "plain|??????????\n" + kMuller + "|\n?????|\n???|\n?|\n"},
+       "plain|??????????\n" + kMuller + "|\n?????|\n???|\n?|\n", "ID:N:4 V:C:41 C:C:21 N:C:11 L:M:10"},
       // Code page 1252 chosen for a Unicode database: the same bytes, but
       // here the DBF side replaced the Greek, Japanese and emoji too.
       {"AL32UTF8", {"--encoding=1252"}, western_rows, "1252", 0x03,
        "Error:\nT: Values written with \"?\" for characters code page 1252 does not have: 4 (fields V, N).",
-       "plain|??????????\n" + kMuller + "|\n?????|\n???|\n?|\n"},
+       "plain|??????????\n" + kMuller + "|\n?????|\n???|\n?|\n", "ID:N:4 V:C:41 C:C:21 N:C:11 L:M:10"},
   };
   const std::vector<const char*> nls_langs = {nullptr, "AMERICAN_AMERICA.WE8MSWIN1252", "AMERICAN_AMERICA.AL32UTF8"};
   for (const database& db : databases) {
@@ -132,6 +143,7 @@ TEST(encoding, every_character_the_database_holds_arrives_whatever_nls_lang_says
       EXPECT_EQ(read_file(out / "T.cpg"), db.cpg);
       EXPECT_EQ(read_file(out / "T.dbf").at(29), db.language_driver);
       EXPECT_EQ(dbfread_text(out / "T.dbf", db.language_driver == 0), db.read_back);
+      EXPECT_EQ(fields_of(out / "T.dbf"), db.fields);
     }
   }
 }
