@@ -97,13 +97,24 @@ bool dbf_database::delete_tab(const std::string& name) {
   const std::string full = get_full_table_name(name);
   TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), kLocation, 124);
   if (std::remove(full.c_str()) != 0) throw tk_exception_ex(errno);
-  const std::string folder = dbf_folder_of(full);
-  const std::string stem = dbf_stem_of(full);
+  remove_memo_files(full);
+  return udb_database::delete_tab(name);
+}
+
+void dbf_database::discard_new_table(const std::string& name) {
+  tk_trace(1, "dbf_database::discard_new_table(%s)", name.c_str());
+  const std::string full = get_full_table_name(name);
+  if (std::remove(full.c_str()) != 0 && errno != ENOENT) throw tk_exception_ex(errno);
+  remove_memo_files(full);
+}
+
+void dbf_database::remove_memo_files(const std::string& full_table_name) {
+  const std::string folder = dbf_folder_of(full_table_name);
+  const std::string stem = dbf_stem_of(full_table_name);
   for (const char* ext : {"dbt", "fpt", "smt", "dct"}) {
     for (const std::string& f : dbf_matching_files(folder, stem + "." + ext))
       std::remove(f.c_str());  // companions that cannot go are left
   }
-  return udb_database::delete_tab(name);
 }
 
 void dbf_database::delete_all_tables() {

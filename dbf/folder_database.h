@@ -31,6 +31,9 @@ class dbf_database : public tk_singleton<dbf_database>, public udb_database {
   // Deletes the table file and its memo files (".dbt", ".fpt", ".smt",
   // ".dct"), and forgets the name.
   bool delete_tab(const std::string& name) override;
+  // Deletes the files of a table this database created (create_table does
+  // not list it), with its memo files; a missing file is no error.
+  void discard_new_table(const std::string& name);
   // Opens an existing table as a dbf_recordset (dbf_recordset::open_read or
   // open_append).
   std::unique_ptr<udb_table> get_table(const std::string& name, int mode) override;
@@ -47,4 +50,5 @@ class dbf_database : public tk_singleton<dbf_database>, public udb_database {
 
  private:
   void check_table_name(const std::string& name) const;
+  void remove_memo_files(const std::string& full_table_name);
 };

@@ -276,6 +276,22 @@ void dbf_recordset::append_record(const udb_record& record) {
   file_->put_at(dbf_offset_record_count, count, sizeof(uint32_t));
 }
 
+void dbf_recordset::cut_back(uint32_t records) {
+  tk_trace(1, "dbf_recordset::cut_back(%u)", records);
+  if (records >= record_count_) return;
+  record_count_ = records;
+  if (cursor_ > record_count_) cursor_ = record_count_;
+  uint8_t* count = header_ + dbf_offset_record_count;
+  tk_put_le32(count, record_count_);
+  file_->put_at(dbf_offset_record_count, count, sizeof(uint32_t));
+  std::error_code failed;
+  std::filesystem::resize_file(file_->name(), header_length_ + uint64_t{record_count_} * record_length_,
+                               failed);
+  // A file that keeps its tail still reads as the shorter table: readers go
+  // by the count.
+  if (failed) tk_trace(2, "Cannot shorten %s: %s", file_->name().c_str(), failed.message().c_str());
+}
+
 void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& value, char* out) {
   const uint32_t length = slot.length;
   char bytes[8];

@@ -62,6 +62,11 @@ class dbf_recordset : public udb_table {
   // file in one write, then the new count in a second: at any moment the
   // file is a valid table whose count matches its complete records.
   void append_record(const udb_record& record) override;
+  // Cuts the table back to its first `records` records (nothing happens
+  // when it holds no more): the count first, then the file, so the table
+  // is valid at every moment. Memo blocks of the records cut stay in the
+  // memo file, unreferenced.
+  void cut_back(uint32_t records);
 
   // Decodes the record under the cursor; owned by the table until the
   // next call. Deleted records (flag "*") are returned like the others.

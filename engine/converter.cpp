@@ -6,6 +6,7 @@
 #include "dbf/folder_database.h"
 #include "dbf/errors.h"
 #include "dbf/name_validators.h"
+#include "dbf/table_file.h"
 #include "engine/error_handler.h"
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
@@ -156,23 +157,31 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
   try {
     if (kind_ == program_kind::agent && !source.is_table_exist(listed)) {
       events.table_missing(listed);
+      progress_.count_skipped();
       return;
     }
     std::unique_ptr<udb_table> src = source.get_table(listed, udb_database::open_read);
     if (!src) {
       tk_trace(3, "Skip system/linked table '%s'", listed.c_str());
+      progress_.count_skipped();
       return;
     }
 
     const bool acceptable = names.is_acceptable(listed);
     const std::string dest_name = acceptable ? listed : names.get_safe_name(listed);
-    if (dest.is_table_exist(dest_name)) {
-      if (mode_ == mode_skip_existing) return;
+    const bool existed = dest.is_table_exist(dest_name);
+    if (existed) {
+      if (mode_ == mode_skip_existing) {
+        progress_.count_skipped();
+        return;
+      }
       if (mode_ == mode_overwrite_existing) dest.delete_tab(dest_name);
     }
 
     // In merge mode this opens the existing table for appending.
     std::unique_ptr<udb_table> dst = dest.create_table(dest_name, src->schema(), src->indexes());
+    const bool appending = existed && mode_ == mode_merge;
+    const uint32_t records_before = appending ? dst->record_count() : 0;
     if (mode_ == mode_overwrite_existing && !src->schema().conform_to(dst->schema()))
       throw tk_exception("The structure of data source does not conform to the destination table.",
                          el_recoverable);
@@ -187,10 +196,20 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
     progress_.set_records(records);
     tk_trace(3, "Converting table %s (%d records)", listed.c_str(), records);
     events.table_started(listed, records);
-    if (records == 0 || definitions_only_) return;
+    if (records == 0 || definitions_only_) {
+      progress_.count_converted();
+      return;
+    }
 
-    copy_records(*src, *dst, listed);
+    try {
+      copy_records(*src, *dst, listed);
+    } catch (const tk_final_exception&) {
+      if (stop_requested()) undo_table(dest, dst, dest_name, appending, records_before);
+      throw;
+    }
+    progress_.count_converted();
   } catch (const tk_exception& e) {
+    progress_.count_failed();
     error_handler& handler = error_handler::instance();
     handler.set_context(listed);
     handler.handle(e, error_handler::caller_goes_on);
@@ -205,7 +224,10 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
     if (tk_trace_wanted(1)) tk_trace(1, "Converting %d record", record);
     try {
       const udb_record* item = source.get_item();
-      if (item) dest.append_record(*item);
+      if (item) {
+        dest.append_record(*item);
+        progress_.count_record_written();
+      }
     } catch (const dbf_exception& e) {
       error_handler& handler = error_handler::instance();
       handler.set_record_context(listed, record + 1);
@@ -213,5 +235,19 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
     }
     source.next();
     progress_.set_record(++record);
+  }
+}
+
+void tarnwell_convertor::undo_table(udb_database& dest, std::unique_ptr<udb_table>& table,
+                                    const std::string& name, bool appending,
+                                    uint32_t records_before) {
+  tk_trace(3, "Undo table %s", name.c_str());
+  auto* folder = dynamic_cast<dbf_database*>(&dest);
+  if (appending) {
+    if (auto* dbf = dynamic_cast<dbf_recordset*>(table.get())) dbf->cut_back(records_before);
+    table.reset();
+  } else {
+    table.reset();  // closed before its files go
+    if (folder) folder->discard_new_table(name);
   }
 }

@@ -60,8 +60,9 @@ class tk_converter : public tk_task {
   const conversion_progress& progress() const { return progress_; }
 
   // Asks the running conversion to end after the record it is copying. The
-  // run then ends quietly, as after the user's "Abort": every table file
-  // written so far is complete. Safe from any thread, and more than once.
+  // run then ends quietly, as after the user's "Abort", and undoes the
+  // table it was copying (see undo_table): every table left is complete.
+  // Safe from any thread, and more than once.
   void request_stop() override { stop_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
 
@@ -133,6 +134,11 @@ class tarnwell_convertor : public udb_converter,
   void convert_table(udb_database& source, udb_database& dest, dbf_tn_validator& names,
                      const std::string& listed);
   void copy_records(udb_table& source, udb_table& dest, const std::string& listed);
+  // After a stop request in the middle of a table: the table is left as it
+  // was before the run. One the run created is deleted; one it appended to
+  // (merge) is cut back to its `records_before` records.
+  void undo_table(udb_database& dest, std::unique_ptr<udb_table>& table, const std::string& name,
+                  bool appending, uint32_t records_before);
 
   program_kind kind_;
   tk_settings_store* store_;

@@ -69,6 +69,10 @@ class ora_engine : public tk_singleton<ora_engine> {
   std::unique_ptr<ora_database> open_db(const std::string& service, const std::string& user,
                                         const std::string& password);
 
+  // Ends the session of the last logon, if any (the catalog it returned
+  // must be gone). Raises ora_exception when the server refuses.
+  void log_off();
+
   // OCI_ERROR raises ora_exception with the error handle's first record;
   // every other status is returned unchanged.
   sword check_status(sword status);
