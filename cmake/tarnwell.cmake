@@ -26,15 +26,17 @@ function(tarnwell_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# tarnwell_test(name SOURCES ... DEPS ... ENV VAR=value ...): one GoogleTest
-# program, run by CTest. ENV entries may use generator expressions such as
-# $<TARGET_FILE:oraemu_oci>.
+# tarnwell_test(name SOURCES ... DEPS ... ENV VAR=value ... LAUNCHER ...):
+# one GoogleTest program, run by CTest (through the LAUNCHER command when
+# given, such as xvfb-run). ENV entries may use generator expressions such
+# as $<TARGET_FILE:oraemu_oci>.
 function(tarnwell_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${TARNWELL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}>
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()

@@ -102,7 +102,8 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   bool is_asking_cancel() const { return asking_cancel_; }
 
  public slots:
-  // Cancel, Escape and the close box: asks the current page (on_cancel).
+  // Cancel, Escape and the close box: asks the current page (on_cancel);
+  // on the last page, where Cancel is disabled, they act as Finish.
   void reject() override;
 
  private slots:
