@@ -1,15 +1,21 @@
 #include "wizard/tables_page.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "engine/converter.h"
+#include "gui2/controls.h"
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
+#include "tk/exceptions.h"
+#include "wizard/destination_page.h"
+#include "wizard/engine_services.h"
 #include "wizard/wizard_ids.h"
 
 namespace {
@@ -19,7 +25,10 @@ namespace {
 // never depends on insertion).
 class table_item : public QListWidgetItem {
  public:
-  explicit table_item(const std::string& name) : QListWidgetItem(qtext(name)), name_(name) {}
+  // The tooltip shows names too long for the list's width in full.
+  explicit table_item(const std::string& name) : QListWidgetItem(qtext(name)), name_(name) {
+    setToolTip(text());
+  }
   table_item(const table_item& other) = default;
 
   const std::string& name() const { return name_; }
@@ -46,7 +55,17 @@ QListWidget* make_list(QWidget* parent, int id) {
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list->setMinimumSize(dialog_units(parent, 95, 90));
+  list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // Which of the two lists Enter and the arrows act on must be visible.
+  list->setStyleSheet(QStringLiteral("QListWidget:focus { border: 2px solid palette(highlight); }"));
   return list;
+}
+
+// The entry the list's keyboard actions are on: the selected one, else the
+// current one (outlined only, as after the focus came by Tab).
+QListWidgetItem* entry_to_move(QListWidget* list) {
+  const QList<QListWidgetItem*> chosen = list->selectedItems();
+  return chosen.isEmpty() ? list->currentItem() : chosen.first();
 }
 
 // Selects entry `row` of the list, or its last entry when row is past the end.
@@ -84,7 +103,9 @@ sel_tables_page::sel_tables_page()
   };
   auto* buttons = new QVBoxLayout;
   for (const button_def& d : defs) {
-    auto* button = new QPushButton(tr(d.text), this);
+    // The accelerators act at once, every time they are pressed, and leave
+    // the focus in the list.
+    auto* button = new instant_push_button(tr(d.text), this);
     button->setObjectName(control_name(d.id));
     button->setAutoDefault(false);
     button->setMinimumWidth(dialog_units(this, 55, 15).width());
@@ -92,9 +113,16 @@ sel_tables_page::sel_tables_page()
     buttons->addWidget(button);
   }
   buttons->addStretch();
-  // A double click on an available table adds it; one on a chosen table
-  // does nothing.
+  // A double click or Enter in a list moves its selected entries to the
+  // other list (see eventFilter).
   connect(available_, &QListWidget::itemDoubleClicked, this, &sel_tables_page::on_add);
+  connect(selected_, &QListWidget::itemDoubleClicked, this, &sel_tables_page::on_delete);
+  available_->installEventFilter(this);
+  selected_->installEventFilter(this);
+
+  auto* definitions_note = new QLabel(tr(definitions_only_note), this);
+  definitions_note->setObjectName(control_name(control_definitions_note));
+  definitions_note->setWordWrap(true);
 
   auto* grid = new QGridLayout;
   grid->addWidget(available_label, 0, 0);
@@ -102,9 +130,12 @@ sel_tables_page::sel_tables_page()
   grid->addWidget(available_, 1, 0);
   grid->addLayout(buttons, 1, 1);
   grid->addWidget(selected_, 1, 2);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(instruction);
   layout->addLayout(grid, 1);
+  layout->addWidget(definitions_note);
   // Next starts the conversion: the wizard cannot come back here.
   setCommitPage(true);
 }
@@ -114,6 +145,8 @@ bool sel_tables_page::page_init() {
       tr("Choose the Oracle tables that you want to convert into DBF format."));
   control<QLabel>(control_available_label)->setText(tr("&Available tables:"));
   control<QLabel>(control_selected_label)->setText(tr("&Selected tables:"));
+  control<QLabel>(control_definitions_note)
+      ->setVisible(tarnwell_convertor::instance().definitions_only());
   names_.clear();
   tarnwell_convertor::instance().get_all_tables(names_);
   fill_lists();
@@ -141,9 +174,9 @@ void sel_tables_page::move_to_available(int index) {
 
 void sel_tables_page::on_add() {
   tk_trace(2, "sel_tables_page::on_add");
-  const QList<QListWidgetItem*> chosen = available_->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = available_->row(chosen.first());
+  QListWidgetItem* chosen = entry_to_move(available_);
+  if (!chosen) return;
+  const int row = available_->row(chosen);
   move_to_selected(row);
   if (available_->count() > 0) {
     select_near(available_, row);
@@ -163,9 +196,9 @@ void sel_tables_page::on_add_all() {
 
 void sel_tables_page::on_delete() {
   tk_trace(2, "sel_tables_page::on_delete");
-  const QList<QListWidgetItem*> chosen = selected_->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = selected_->row(chosen.first());
+  QListWidgetItem* chosen = entry_to_move(selected_);
+  if (!chosen) return;
+  const int row = selected_->row(chosen);
   move_to_available(row);
   if (selected_->count() > 0) {
     select_near(selected_, row);
@@ -193,6 +226,40 @@ bool sel_tables_page::store_selection() {
 
 int sel_tables_page::on_next() {
   if (!store_selection()) return stay;
-  tarnwell_convertor::instance().set_tables(names_);
+  tarnwell_convertor& driver = tarnwell_convertor::instance();
+  // Next starts the conversion: only now does "overwrite the entire
+  // database" (confirmed on the settings page) empty the folder.
+  if (driver.mode() == mode_overwrite_all) {
+    try {
+      empty_destination(driver.destination());
+    } catch (const tk_exception& e) {
+      wizard_shell::error(friendly_message(e));
+      return stay;
+    }
+  }
+  driver.set_tables(names_);
   return move_on;
+}
+
+bool sel_tables_page::eventFilter(QObject* watched, QEvent* event) {
+  auto* list = qobject_cast<QListWidget*>(watched);
+  if (!list || (list != available_ && list != selected_)) return wizard_page::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Enter in a list moves entries; it does not mean Next.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (list == available_)
+        on_add();
+      else
+        on_delete();
+      return true;
+    }
+  } else if (event->type() == QEvent::FocusIn && list->count() > 0 &&
+             list->selectedItems().isEmpty()) {
+    // The focused list's current entry is also its selected one, so what
+    // is outlined is what the buttons move.
+    list->setCurrentRow(list->currentRow() < 0 ? 0 : list->currentRow());
+    if (QListWidgetItem* item = list->currentItem()) item->setSelected(true);
+  }
+  return wizard_page::eventFilter(watched, event);
 }

@@ -1,8 +1,10 @@
 // Step 3: the tables to convert, picked from the source's list.
 //
-// Two sorted lists: the available tables and the chosen ones; four buttons
-// and a double click move names between them. Next makes the chosen names,
-// in the order of their list, the driver's table list.
+// Two sorted lists: the available tables and the chosen ones; four buttons,
+// a double click and Enter move names between them. Next makes the chosen
+// names, in the order of their list, the driver's table list, and starts
+// the conversion: in the mode "overwrite the entire database" the folder is
+// emptied then.
 #pragma once
 
 #include <string>
@@ -29,6 +31,9 @@ class sel_tables_page : public wizard_page {
 
   QListWidget* available() const { return available_; }
   QListWidget* selected() const { return selected_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public slots:
   void on_add();

@@ -7,6 +7,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +36,16 @@
 #include "wizard/tables_page.h"
 
 namespace fs = std::filesystem;
+
+// Catches what the program hands to the desktop to open.
+class url_catcher : public QObject {
+  Q_OBJECT
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+
+ public:
+  QList<QUrl> urls;
+};
 
 namespace {
 
@@ -96,8 +109,10 @@ struct flow : ::testing::Test {
   // From the settings page to the table page, with a new destination.
   bool choose_new_destination() {
     type(1003, (fs::path(out.path().toStdString()) / "dbf").string());
+    modal_script create;
+    create.then(press_standard(QMessageBox::Yes));  // "The folder ... does not exist. Create it?"
     click(button(QWizard::NextButton));
-    return shell().currentId() == tables;
+    return create.wait_done() && shell().currentId() == tables;
   }
 
   QTemporaryDir out;
@@ -232,9 +247,14 @@ TEST_F(flow, TableListsStaySortedAndTheSelectionFollowsEachMove) {
   QTest::mouseClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
   QTest::mouseDClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
   EXPECT_EQ(texts(chosen), (QStringList{"Alpha", "BETA", "ZETA"}));
-  // A double click on a chosen table does nothing.
-  QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier,
-                     chosen->visualItemRect(chosen->item(0)).center());
+  // A double click on a chosen table moves it back.
+  const QRect chosen_alpha = chosen->visualItemRect(chosen->item(0));
+  QTest::mouseClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier, chosen_alpha.center());
+  QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier, chosen_alpha.center());
+  EXPECT_EQ(texts(chosen), (QStringList{"BETA", "ZETA"}));
+  EXPECT_EQ(texts(available), (QStringList{"Alpha", "alpha2", "GAMMA"}));
+  available->setCurrentRow(0);
+  add();
   EXPECT_EQ(chosen->count(), 3);
   // Removing the middle of three selects the entry that took its place,
   // removing the last selects the new last.
@@ -270,6 +290,74 @@ TEST_F(flow, TableListsStaySortedAndTheSelectionFollowsEachMove) {
   ASSERT_EQ(shell().currentId(), tables);
   EXPECT_EQ(texts(available), all);
   EXPECT_EQ(chosen->count(), 0);
+}
+
+TEST_F(flow, TablesPageWorksByKeyboard) {
+  const std::string long_name = "A_TABLE_NAME_FAR_TOO_LONG_FOR_THE_LIST_TO_SHOW";
+  ASSERT_EQ(make_service("KEYS", "scott", "tiger",
+                         std::string(four_tables) + "CREATE TABLE " + long_name + " (ID NUMBER(5));\n"),
+            0);
+  start();
+  ASSERT_TRUE(log_on("KEYS", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  QApplication::setActiveWindow(&shell());
+  ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == &shell(); }));
+  // Every entry shows its full name as a tooltip.
+  for (int row = 0; row < available->count(); ++row)
+    EXPECT_EQ(available->item(row)->toolTip(), available->item(row)->text());
+  EXPECT_EQ(available->item(0)->text().toStdString(), long_name);
+
+  // Enter in a list moves its selected entry; it is not Next.
+  available->setFocus();
+  ASSERT_TRUE(wait_until([&] { return available->hasFocus(); }));
+  {
+    modal_script script;
+    script.then(look_only());
+    QTest::keyClick(available, Qt::Key_Return);
+    pump_events(50);
+    EXPECT_EQ(script.pending(), 1);  // no "no tables selected" question
+  }
+  EXPECT_EQ(shell().currentId(), tables);
+  EXPECT_EQ(texts(chosen), QStringList{qtext(long_name)});
+
+  // Alt+D pressed three times in quick succession adds three entries, the
+  // focus staying in the list.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&shell(), Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(chosen->count(), 4);
+  EXPECT_TRUE(available->hasFocus());
+
+  // By Tab into the chosen list: its current entry is also selected, so
+  // Alt+R acts at once, and again at once.
+  chosen->clearSelection();
+  chosen->setCurrentRow(-1);
+  chosen->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(wait_until([&] { return chosen->hasFocus(); }));
+  ASSERT_EQ(chosen->selectedItems().size(), 1);
+  EXPECT_EQ(chosen->selectedItems().first(), chosen->currentItem());
+  QTest::keyClick(&shell(), Qt::Key_R, Qt::AltModifier);
+  QTest::keyClick(&shell(), Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(chosen->count(), 2);
+  // Enter in the chosen list moves its entry back.
+  chosen->setFocus();
+  QTest::keyClick(chosen, Qt::Key_Enter);
+  EXPECT_EQ(chosen->count(), 1);
+  EXPECT_EQ(shell().currentId(), tables);
+
+  // The focused list is drawn differently from the other one.
+  available->setFocus();
+  ASSERT_TRUE(wait_until([&] { return available->hasFocus(); }));
+  const QImage focused = available->grab().toImage();
+  chosen->setFocus();
+  ASSERT_TRUE(wait_until([&] { return chosen->hasFocus(); }));
+  EXPECT_NE(available->grab().toImage(), focused);
+
+  // The lists share the window's width.
+  const int narrow = available->width();
+  shell().resize(shell().width() + 300, shell().height());
+  ASSERT_TRUE(wait_until([&] { return available->width() > narrow + 100; }));
+  EXPECT_NEAR(available->width(), chosen->width(), 2);
 }
 
 TEST_F(flow, NoTableChosenAsksBeforeGoingOn) {
@@ -330,6 +418,17 @@ TEST_F(flow, ConvertsTheChosenTablesAndEndsOnTheFinishPage) {
             "Wizard has converted your Oracle database into\nDBF format successfully.\n\nClick "
             "'Finish' to exit the wizard.");
   EXPECT_FALSE(find<QPlainTextEdit>(1016)->isVisible());
+  EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 2, skipped: 0, failed: 0. Records written: 3.");
+  // The folder is a link that opens it in the desktop's file manager.
+  url_catcher opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+  auto* folder = find<QLabel>(1319);
+  EXPECT_TRUE(folder->text().contains(qtext(dbf.string()))) << folder->text().toStdString();
+  const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(folder->text());
+  ASSERT_TRUE(link.hasMatch());
+  QMetaObject::invokeMethod(folder, "linkActivated", Q_ARG(QString, link.captured(1)));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(qtext(dbf.string()))});
   EXPECT_FALSE(button(QWizard::BackButton)->isEnabled());
   EXPECT_FALSE(button(QWizard::CancelButton)->isEnabled());
   EXPECT_FALSE(button(QWizard::HelpButton)->isEnabled());
@@ -384,6 +483,7 @@ TEST_F(flow, ChildRecoverableErrors) {
   const QStringList entries =
       find<QPlainTextEdit>(1016)->toPlainText().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(entries.size(), 20);
+  EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 0, skipped: 0, failed: 25. Records written: 0.");
   for (int i = 0; i < 20; ++i) {
     EXPECT_TRUE(entries[i].startsWith(QStringLiteral("T%1: ORA-00942").arg(101 + i))) << entries[i].toStdString();
     EXPECT_FALSE(entries[i].contains(QLatin1Char('\n')));
@@ -450,8 +550,11 @@ TEST_F(flow, ChildProgress) {
   EXPECT_EQ(dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "B.dbf").string()), 80);
 }
 
-TEST_F(flow, CancelDuringARunStopsItAndLeavesTablesThatOpen) {
-  ASSERT_EQ(make_service("LONGRUN", "scott", "tiger", lob_rows("BIG", 600)), 0);
+TEST_F(flow, CancelDuringARunUndoesTheTableInProgressAndKeepsTheOthers) {
+  ASSERT_EQ(make_service("LONGRUN", "scott", "tiger",
+                         "CREATE TABLE A_DONE (ID NUMBER(5));\nINSERT INTO A_DONE VALUES (1);\n" +
+                             lob_rows("BIG", 600)),
+            0);
   EXPECT_EQ(run_child("flow.ChildCancelDuringRun", "run", {slow}), 0);
 }
 
@@ -468,15 +571,19 @@ TEST_F(flow, ChildCancelDuringRun) {
     script.then(press_standard(QMessageBox::Yes));
     click(button(QWizard::CancelButton));
     ASSERT_TRUE(script.wait_done());
-    EXPECT_EQ(script.windows().at(0).text, "Are you sure you want to exit the wizard?");
+    EXPECT_EQ(script.windows().at(0).text,
+              "Are you sure you want to exit the wizard?\n\nThe conversion of BIG will be undone; "
+              "tables already converted are kept.");
   }
   // The wizard closes without waiting for the rest of the table.
   EXPECT_TRUE(wait_until([&] { return !shell().isVisible(); }, 3000));
   EXPECT_FALSE(program->app->progress().worker_running());
   EXPECT_EQ(shell().result(), QDialog::Rejected);
-  const int written = dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "BIG.dbf").string());
-  EXPECT_GE(written, 20);
-  EXPECT_LT(written, 600);
+  const fs::path dbf = fs::path(out.path().toStdString()) / "dbf";
+  // No half table is left: BIG and its memo file are gone, A_DONE stays.
+  EXPECT_FALSE(fs::exists(dbf / "BIG.dbf"));
+  EXPECT_FALSE(fs::exists(dbf / "BIG.dbt"));
+  EXPECT_EQ(dbfread_count((dbf / "A_DONE.dbf").string()), 1);
 }
 
 TEST_F(flow, RunEndingWhileTheCancelQuestionIsOpenGoesOnToTheFinishPage) {
@@ -510,3 +617,5 @@ TEST_F(flow, ChildRunEndsDuringQuestion) {
 }
 
 }  // namespace
+
+#include "flow_test.moc"
