@@ -37,9 +37,10 @@ void type_keys(const QStringList& keys) {
 struct x11_dialog : ::testing::Test {
   void SetUp() override {
     if (!have_oracle_stand_in()) GTEST_SKIP() << "needs the Oracle stand-in";
-    if (!std::getenv("XDOTOOL") || QGuiApplication::platformName() != "xcb")
-      GTEST_SKIP() << "needs an X server and xdotool";
     test_app();
+    // CTest runs this program in Xvfb only when it found xvfb-run and xdotool.
+    ASSERT_TRUE(std::getenv("XDOTOOL"));
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     forget_settings();
     ASSERT_TRUE(out.isValid());
     folder = out.path().toStdString();
@@ -61,18 +62,21 @@ struct x11_dialog : ::testing::Test {
     w->activateWindow();
     return wait_until([&] { return QApplication::activeWindow() == w; }, 5000);
   }
-  // The modal window on top once it is shown and has the keyboard.
-  QWidget* wait_for_modal(const QString& object_name) {
-    QWidget* modal = nullptr;
-    wait_until([&] {
-      modal = QApplication::activeModalWidget();
-      return modal && modal->isVisible() && modal->objectName() == object_name;
-    }, 10000);
-    if (!modal || modal->objectName() != object_name || !focus(modal)) return nullptr;
-    return modal;
-  }
-  bool no_modal() {
+  static bool no_modal() {
     return wait_until([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+  }
+  // On the wizard's settings page: Enter (Next) typed into the page. The
+  // caller's modal_script answers the windows that come up.
+  void press_next_by_keyboard() {
+    ASSERT_TRUE(focus(&shell()));
+    shell().findChild<QLineEdit*>(control_name(1003))->setFocus();
+    type_keys({QStringLiteral("Return")});
+  }
+  // A step of a modal_script: gives the window the keyboard, then types.
+  modal_script::action answer_by_keys(const QStringList& keys) {
+    return [this, keys](QWidget* w) {
+      if (focus(w)) type_keys(keys);
+    };
   }
 
   QTemporaryDir out;
@@ -89,49 +93,56 @@ TEST_F(x11_dialog, EnterOrAnAcceleratorWithEnterNeverEmptiesTheFolder) {
   click(shell().button(QWizard::NextButton));
   click(shell().button(QWizard::NextButton));  // logs on
   ASSERT_TRUE(wait_until([&] { return shell().currentId() == destination; }, 20000));
-  ASSERT_TRUE(focus(&shell()));
-  shell().findChild<QLineEdit*>(control_name(1003))->setFocus();
 
   // Enter on the page (Next), Enter on the dialog (OK with "Overwrite the
-  // entire database"): the confirmation comes with No as its default.
-  type_keys({QStringLiteral("Return")});
-  ASSERT_NE(wait_for_modal(QStringLiteral("dlg_121")), nullptr);
-  type_keys({QStringLiteral("Return")});
-  QWidget* confirmation = wait_for_modal(QStringLiteral("message_box"));
-  ASSERT_NE(confirmation, nullptr);
-  auto* box = qobject_cast<QMessageBox*>(confirmation);
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
-  EXPECT_TRUE(box->text().contains(qtext(folder)));
-  EXPECT_TRUE(box->text().contains(QStringLiteral("2 DBF tables and 2 memo files")));
-  // Enter alone: No, the page stays and every table is there.
-  type_keys({QStringLiteral("Return")});
-  ASSERT_TRUE(no_modal());
-  EXPECT_EQ(shell().currentId(), destination);
-  EXPECT_TRUE(tables_kept());
+  // entire database"): the confirmation comes with No as its default, and
+  // Enter on it is No: the page stays and every table is there.
+  {
+    bool no_is_default = false;
+    modal_script script;
+    script.then(answer_by_keys({QStringLiteral("Return")}))
+        .then([&](QWidget* w) {
+          auto* box = qobject_cast<QMessageBox*>(w);
+          no_is_default = box && box->defaultButton() == box->button(QMessageBox::No);
+          answer_by_keys({QStringLiteral("Return")})(w);
+        });
+    press_next_by_keyboard();
+    ASSERT_TRUE(script.wait_done());
+    ASSERT_TRUE(no_modal());
+    EXPECT_EQ(script.windows().at(0).object_name, "dlg_121");
+    EXPECT_TRUE(no_is_default);
+    EXPECT_EQ(script.windows().at(1).text.toStdString(),
+              "Overwriting the entire database deletes 2 DBF tables and 2 memo files in the folder\n" +
+                  folder + "\nwhen the conversion starts. Delete them?");
+    EXPECT_EQ(shell().currentId(), destination);
+    EXPECT_TRUE(tables_kept());
+  }
 
-  // Enter again, then Alt+M (Merge) and Enter with no pause: merge is what
-  // the dialog reads, nothing is asked and nothing deleted.
-  ASSERT_TRUE(focus(&shell()));
-  shell().findChild<QLineEdit*>(control_name(1003))->setFocus();
-  type_keys({QStringLiteral("Return")});
-  ASSERT_NE(wait_for_modal(QStringLiteral("dlg_121")), nullptr);
-  type_keys({QStringLiteral("alt+m"), QStringLiteral("Return")});
-  ASSERT_TRUE(wait_until([&] { return shell().currentId() == tables; }, 10000));
-  EXPECT_EQ(program->driver.mode(), 3);
-  EXPECT_TRUE(tables_kept());
-
-  // Back, and the same at once with Alt+S (skip existing tables).
-  click(shell().button(QWizard::BackButton));
-  ASSERT_EQ(shell().currentId(), destination);
-  ASSERT_TRUE(focus(&shell()));
-  shell().findChild<QLineEdit*>(control_name(1003))->setFocus();
-  type_keys({QStringLiteral("Return")});
-  ASSERT_NE(wait_for_modal(QStringLiteral("dlg_121")), nullptr);
-  type_keys({QStringLiteral("alt+s"), QStringLiteral("Return")});
-  ASSERT_TRUE(wait_until([&] { return shell().currentId() == tables; }, 10000));
-  EXPECT_EQ(program->driver.mode(), 2);
-  EXPECT_TRUE(tables_kept());
+  // Alt+M (Merge) and Enter with no pause, then Alt+S (skip existing
+  // tables) the same way: the dialog reads the choice shown, nothing more
+  // is asked and nothing deleted.
+  struct accelerator {
+    const char* keys;
+    int mode;
+  };
+  for (const accelerator& a : {accelerator{"alt+m", 3}, {"alt+s", 2}}) {
+    SCOPED_TRACE(a.keys);
+    bool asked_to_delete = false;
+    modal_script script;
+    script.then(answer_by_keys({QString::fromLatin1(a.keys), QStringLiteral("Return")}))
+        .then([&](QWidget* w) {
+          // Only a dialog that read "overwrite the entire database" asks.
+          asked_to_delete = true;
+          click(static_cast<QMessageBox*>(w)->button(QMessageBox::No));
+        });
+    press_next_by_keyboard();
+    ASSERT_TRUE(wait_until([&] { return shell().currentId() == tables || asked_to_delete; }, 10000));
+    ASSERT_FALSE(asked_to_delete);
+    EXPECT_EQ(program->driver.mode(), a.mode);
+    EXPECT_TRUE(tables_kept());
+    click(shell().button(QWizard::BackButton));
+    ASSERT_EQ(shell().currentId(), destination);
+  }
 }
 
 }  // namespace
