@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +207,10 @@ TEST_F(flow, LogonFailuresKeepThePageWithAFriendlyText) {
     }));
     EXPECT_EQ(shell().currentId(), connection);
     EXPECT_FALSE(program->driver.is_connected());
+    // The password is selected, ready to be typed again.
+    auto* password = find<QLineEdit>(1013);
+    EXPECT_EQ(shell().focusWidget(), password);
+    EXPECT_EQ(password->selectedText().toStdString(), c.password);
     if (c.opens_troubleshooting) {
       ASSERT_TRUE(wait_until([&] { return help->isVisible(); }));
       EXPECT_EQ(help->topic(), 1017);
@@ -358,6 +363,66 @@ TEST_F(flow, TablesPageWorksByKeyboard) {
   shell().resize(shell().width() + 300, shell().height());
   ASSERT_TRUE(wait_until([&] { return available->width() > narrow + 100; }));
   EXPECT_NEAR(available->width(), chosen->width(), 2);
+}
+
+TEST_F(flow, OverwritingTheEntireDatabaseEmptiesTheFolderOnlyWhenTheConversionStarts) {
+  ASSERT_EQ(make_service("EMPTIES", "scott", "tiger", four_tables), 0);
+  const fs::path folder = fs::path(out.path().toStdString()) / "old";
+  fs::create_directories(folder);
+  for (const char* name : {"OLD.dbf", "OLD.dbt", "readme.txt"}) std::ofstream(folder / name) << "old";
+  start();
+  ASSERT_TRUE(log_on("EMPTIES", "scott", "tiger"));
+  auto choose_old_folder = [&] {
+    type(1003, folder.string());
+    modal_script script;
+    script.then(press_button(1)).then(press_standard(QMessageBox::Yes));  // OK, then Yes
+    click(button(QWizard::NextButton));
+    return script.wait_done() && shell().currentId() == tables;
+  };
+  ASSERT_TRUE(choose_old_folder());
+  EXPECT_TRUE(fs::exists(folder / "OLD.dbf"));
+  // Back before the run: nothing is deleted.
+  click(button(QWizard::BackButton));
+  ASSERT_EQ(shell().currentId(), destination);
+  EXPECT_TRUE(fs::exists(folder / "OLD.dbf"));
+  EXPECT_TRUE(fs::exists(folder / "OLD.dbt"));
+  ASSERT_TRUE(choose_old_folder());
+  // Next on the tables page starts the conversion, and empties the folder
+  // of its tables (other files stay).
+  click(shell().findChild<QAbstractButton*>(control_name(1101)));
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  EXPECT_FALSE(fs::exists(folder / "OLD.dbf"));
+  EXPECT_FALSE(fs::exists(folder / "OLD.dbt"));
+  EXPECT_TRUE(fs::exists(folder / "readme.txt"));
+  EXPECT_EQ(dbfread_count((folder / "Alpha.dbf").string()), 0);
+}
+
+TEST_F(flow, DefinitionsOnlyIsSaidOnTheTablesAndProgressPages) {
+  ASSERT_EQ(make_service("DEFS", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("DEFS", "scott", "tiger"));
+  for (bool definitions_only : {false, true}) {
+    SCOPED_TRACE(definitions_only);
+    if (find<QCheckBox>(1228)->isChecked() != definitions_only) click(find<QCheckBox>(1228));
+    type(1003, (fs::path(out.path().toStdString()) / "dbf").string());
+    modal_script script;
+    // The first time the folder is created; then it exists: OK.
+    script.then(definitions_only ? press_button(1) : press_standard(QMessageBox::Yes));
+    click(button(QWizard::NextButton));
+    ASSERT_TRUE(script.wait_done());
+    ASSERT_EQ(shell().currentId(), tables);
+    auto* note = shell().page(tables)->findChild<QLabel*>(control_name(1340));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->isVisible(), definitions_only);
+    EXPECT_EQ(note->text(), "Only the table definitions will be converted: no records are copied.");
+    if (!definitions_only) click(button(QWizard::BackButton));
+  }
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  click(button(QWizard::CommitButton));
+  EXPECT_TRUE(shell().page(progress)->findChild<QLabel*>(control_name(1340))->isVisibleTo(shell().page(progress)));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 5, skipped: 0, failed: 0. Records written: 0.");
 }
 
 TEST_F(flow, NoTableChosenAsksBeforeGoingOn) {
@@ -584,6 +649,40 @@ TEST_F(flow, ChildCancelDuringRun) {
   EXPECT_FALSE(fs::exists(dbf / "BIG.dbf"));
   EXPECT_FALSE(fs::exists(dbf / "BIG.dbt"));
   EXPECT_EQ(dbfread_count((dbf / "A_DONE.dbf").string()), 1);
+}
+
+TEST_F(flow, CancelOnTheConnectingWindowAbandonsASlowLogon) {
+  ASSERT_EQ(make_service("SLOWLOGON", "scott", "tiger", four_tables), 0);
+  EXPECT_EQ(run_child("flow.ChildAbandonLogon", "run", {{"ORAEMU_LATENCY_US", "400000"}}), 0);
+}
+
+TEST_F(flow, ChildAbandonLogon) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  start();
+  click(button(QWizard::NextButton));
+  type(1014, "SLOWLOGON");
+  type(1012, "scott");
+  type(1013, "tiger");
+  dlg_connecting* window = program->app->connection().connecting_window();
+  QElapsedTimer clock;
+  modal_script script;
+  script.then([&](QWidget* w) {
+    clock.start();
+    click(w, 2);  // Cancel
+  });
+  click(button(QWizard::NextButton));
+  ASSERT_TRUE(script.wait_done());
+  const qint64 cancel_ms = clock.elapsed();
+  // The window went at once; the page stays while the logon runs on.
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(shell().currentId(), connection);
+  EXPECT_LT(cancel_ms, 1000);
+  ASSERT_TRUE(program->app->connection().logon_running());
+  // When the session arrives it is closed: no source is held.
+  ASSERT_TRUE(wait_until([&] { return !program->app->connection().logon_running(); }, 30000));
+  EXPECT_FALSE(program->driver.is_connected());
+  // Next again logs on normally.
+  EXPECT_TRUE(log_on("SLOWLOGON", "scott", "tiger"));
 }
 
 TEST_F(flow, RunEndingWhileTheCancelQuestionIsOpenGoesOnToTheFinishPage) {
