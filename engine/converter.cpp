@@ -199,6 +199,7 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
 
 void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const std::string& listed) {
   int32_t record = 0;
+  conversion_events* follower = events_ && events_->follows_records() ? events_ : nullptr;
   source.first();
   while (source.fetch_row()) {
     if (stop_requested()) throw tk_final_exception();
@@ -213,5 +214,6 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
     }
     source.next();
     progress_.set_record(++record);
+    if (follower) follower->records_copied(record);
   }
 }

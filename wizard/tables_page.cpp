@@ -2,9 +2,12 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "engine/converter.h"
 #include "gui2/window_services.h"
@@ -41,7 +44,8 @@ std::string name_of(const QListWidgetItem* item) {
 QListWidget* make_list(QWidget* parent, int id) {
   auto* list = new QListWidget(parent);
   list->setObjectName(control_name(id));
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Shift and Ctrl pick several entries; a plain click still picks one.
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setSortingEnabled(true);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -49,10 +53,30 @@ QListWidget* make_list(QWidget* parent, int id) {
   return list;
 }
 
-// Selects entry `row` of the list, or its last entry when row is past the end.
-void select_near(QListWidget* list, int row) {
-  if (list->count() == 0) return;
-  list->setCurrentRow(row < list->count() ? row : list->count() - 1);
+// Selects the shown entry at `row` or the first shown one after it, else
+// the last shown one before it (entries hidden by the filter are passed
+// over). Answers false when the list shows no entry.
+bool select_near(QListWidget* list, int row) {
+  for (int r = row; r < list->count(); ++r)
+    if (!list->item(r)->isHidden()) {
+      list->setCurrentRow(r);
+      return true;
+    }
+  for (int r = std::min(row, list->count()) - 1; r >= 0; --r)
+    if (!list->item(r)->isHidden()) {
+      list->setCurrentRow(r);
+      return true;
+    }
+  return false;
+}
+
+// The selected entries' rows, from the last to the first, so taking each
+// out leaves the rows of the others as they were.
+std::vector<int> selected_rows_from_last(const QListWidget* list) {
+  std::vector<int> rows;
+  for (const QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
+  std::sort(rows.rbegin(), rows.rend());
+  return rows;
 }
 
 }  // namespace
@@ -67,6 +91,11 @@ sel_tables_page::sel_tables_page()
   auto* selected_label = new QLabel(this);
   selected_label->setObjectName(control_name(control_selected_label));
   available_ = make_list(this, control_available_list);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QLatin1String(filter_name));
+  filter_->setPlaceholderText(tr("Filter"));
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this, &sel_tables_page::apply_filter);
   selected_ = make_list(this, control_selected_list);
   available_label->setBuddy(available_);
   selected_label->setBuddy(selected_);
@@ -99,9 +128,10 @@ sel_tables_page::sel_tables_page()
   auto* grid = new QGridLayout;
   grid->addWidget(available_label, 0, 0);
   grid->addWidget(selected_label, 0, 2);
-  grid->addWidget(available_, 1, 0);
-  grid->addLayout(buttons, 1, 1);
-  grid->addWidget(selected_, 1, 2);
+  grid->addWidget(filter_, 1, 0);
+  grid->addWidget(available_, 2, 0);
+  grid->addLayout(buttons, 2, 1);
+  grid->addWidget(selected_, 1, 2, 2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(instruction);
   layout->addLayout(grid, 1);
@@ -123,8 +153,22 @@ bool sel_tables_page::page_init() {
 void sel_tables_page::fill_lists() {
   available_->clear();
   selected_->clear();
+  filter_->clear();
   for (const std::string& name : names_) available_->addItem(new table_item(name));
   if (available_->count() > 0) available_->setCurrentRow(0);
+}
+
+void sel_tables_page::apply_filter() {
+  const QString text = filter_->text();
+  for (int row = 0; row < available_->count(); ++row) {
+    QListWidgetItem* item = available_->item(row);
+    const bool hidden = !item->text().contains(text, Qt::CaseInsensitive);
+    item->setHidden(hidden);
+    // What the user cannot see is not added.
+    if (hidden) item->setSelected(false);
+  }
+  QListWidgetItem* current = available_->currentItem();
+  if (!current || current->isHidden()) select_near(available_, 0);
 }
 
 void sel_tables_page::move_to_selected(int index) {
@@ -141,13 +185,10 @@ void sel_tables_page::move_to_available(int index) {
 
 void sel_tables_page::on_add() {
   tk_trace(2, "sel_tables_page::on_add");
-  const QList<QListWidgetItem*> chosen = available_->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = available_->row(chosen.first());
-  move_to_selected(row);
-  if (available_->count() > 0) {
-    select_near(available_, row);
-  } else {
+  const std::vector<int> rows = selected_rows_from_last(available_);
+  if (rows.empty()) return;
+  for (int row : rows) move_to_selected(row);
+  if (!select_near(available_, rows.back())) {
     selected_->setFocus();
     selected_->setCurrentRow(0);
   }
@@ -155,31 +196,35 @@ void sel_tables_page::on_add() {
 
 void sel_tables_page::on_add_all() {
   tk_trace(2, "sel_tables_page::on_add_all");
-  const bool had_entries = available_->count() > 0;
-  while (available_->count() > 0) move_to_selected(0);
+  // Only what the filter shows.
+  bool moved = false;
+  for (int row = available_->count() - 1; row >= 0; --row) {
+    if (available_->item(row)->isHidden()) continue;
+    move_to_selected(row);
+    moved = true;
+  }
   selected_->setFocus();
-  if (had_entries) selected_->setCurrentRow(0);
+  if (moved) selected_->setCurrentRow(0);
 }
 
 void sel_tables_page::on_delete() {
   tk_trace(2, "sel_tables_page::on_delete");
-  const QList<QListWidgetItem*> chosen = selected_->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = selected_->row(chosen.first());
-  move_to_available(row);
-  if (selected_->count() > 0) {
-    select_near(selected_, row);
-  } else {
+  const std::vector<int> rows = selected_rows_from_last(selected_);
+  if (rows.empty()) return;
+  for (int row : rows) move_to_available(row);
+  apply_filter();
+  if (!select_near(selected_, rows.back())) {
     available_->setFocus();
-    available_->setCurrentRow(0);
+    select_near(available_, 0);
   }
 }
 
 void sel_tables_page::on_del_all() {
   tk_trace(2, "sel_tables_page::on_del_all");
   while (selected_->count() > 0) move_to_available(0);
+  apply_filter();
   available_->setFocus();
-  available_->setCurrentRow(0);
+  select_near(available_, 0);
 }
 
 bool sel_tables_page::store_selection() {
