@@ -29,6 +29,8 @@ void console_events::table_started(const std::string& table, int records) {
   line_.table_started(table, records);
 }
 
+bool console_events::follows_records() const { return line_.enabled() && !driver_.silent(); }
+
 void console_events::run_failed(const std::string& message) {
   if (driver_.silent()) return;
   line_.clear();

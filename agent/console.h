@@ -24,7 +24,7 @@ class console_events : public conversion_events {
   void table_missing(const std::string& table) override;
   void table_started(const std::string& table, int records) override;
   void run_failed(const std::string& message) override;
-  bool follows_records() const override { return line_.enabled() && !driver_.silent(); }
+  bool follows_records() const override;
   void records_copied(int32_t records) override { line_.records_copied(records); }
 
  private:

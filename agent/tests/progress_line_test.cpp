@@ -163,8 +163,9 @@ TEST_F(agent_on_terminal, ShowsTheLineAndErasesItBeforeEveryConsoleLine) {
     const std::size_t end = shown.out.find_first_of("\r\n", at + 1);
     EXPECT_LT(end - at - 1, static_cast<std::size_t>(kColumns));
   }
-  // ...and what stays on the screen is exactly the designed lines.
-  EXPECT_EQ(screen_lines(shown.out), designed) << shown.out;
+  // ...and what stays on the screen is exactly the designed lines (both
+  // seen as a terminal shows them, where a trailing space is invisible).
+  EXPECT_EQ(screen_lines(shown.out), screen_lines(plain.out)) << shown.out;
 }
 
 TEST_F(agent_on_terminal, SilentShowsNothing) {
