@@ -139,7 +139,7 @@ TEST_F(destination_fixture, BrowsePicksTheFolderInTheFolderDialogStartingAtTheTy
     EXPECT_EQ(dialog->objectName(), sel_file_page::browse_dialog_name);
     opened_at = dialog->directory().absolutePath();
     dialog->setDirectory(qtext(in_dir("picked")));
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept");
   });
   click(browse);
   ASSERT_TRUE(script.wait_done());
