@@ -232,45 +232,16 @@ TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
   EXPECT_EQ(page->findChild<QLineEdit*>(control_name(1003))->text().toStdString(), in_dir("out"));
 }
 
-// Every label, button and edit box of `window` shown whole: at least the
-// size its text needs and inside the window.
-void expect_nothing_cut(QWidget* window) {
-  int checked = 0;
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                             qobject_cast<QLineEdit*>(w)))
-      continue;
-    ++checked;
-    const std::string name = w->metaObject()->className() + std::string(" ") + w->objectName().toStdString();
-    const auto* label = qobject_cast<QLabel*>(w);
-    if (label && label->wordWrap()) {
-      EXPECT_GE(w->height(), w->heightForWidth(w->width())) << name;
-    } else if (!qobject_cast<QLineEdit*>(w)) {
-      EXPECT_GE(w->width(), w->sizeHint().width()) << name;
-      EXPECT_GE(w->height(), w->sizeHint().height()) << name;
-    }
-    const QRect in_window(w->mapTo(window, QPoint(0, 0)), w->size());
-    EXPECT_TRUE(window->rect().contains(in_window)) << name;
-  }
-  EXPECT_GT(checked, 0);
-}
-
 TEST(SettingsPage, NothingIsCutAtTwiceTheTextSize) {
   test_app();
   forget_settings();
-  // What 200 % scaling does to the text against layouts measured in
-  // pixels: the text twice as large.
-  const QFont normal = QApplication::font();
-  QFont large = normal;
-  large.setPointSizeF(normal.pointSizeF() * 2);
-  QApplication::setFont(large);
-  {
-    auto* page = new sel_file_page;
-    page_harness harness(page);
-    pump_events(50);
-    expect_nothing_cut(harness.shell.get());
-  }
-  QApplication::setFont(normal);
+  // What 200 % scaling does to the text against layouts measured in pixels.
+  scoped_text_scale twice(2);
+  auto* page = new sel_file_page;
+  page_harness harness(page);
+  pump_events(50);
+  EXPECT_EQ(cut_controls(harness.shell.get()), std::vector<std::string>{});
+  EXPECT_TRUE(page->findChild<QAbstractButton*>(QLatin1String(sel_file_page::browse_button_name))->isVisible());
 }
 
 TEST(FinishPage, SuccessShowsNoErrorBox) {
