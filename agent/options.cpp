@@ -157,6 +157,9 @@ bool parse_cmd_line(int argc, const char* const* argv) {
   if (service.empty()) exit_with_message("You should enter Oracle database name");
   if (driver.destination().empty())
     exit_with_message("You should enter path to destination DBF database");
+  // One form of the path for every later step: "missing/../target" names
+  // the folder the creation makes even while "missing" does not exist.
+  driver.set_destination(tk_normal_path(driver.destination()));
   driver.set_oracle_params(service, user, password);
   return true;
 }
@@ -179,6 +182,10 @@ std::vector<std::string> process_tab_file(const std::string& path) {
     while ((c = std::getc(f)) != EOF && c != '\n')
       if (line.size() <= max_name) line.push_back(static_cast<char>(c));
     more = c != EOF;
+    // A name is a C string to everything after this: it ends at a NUL byte,
+    // here as well as where it is looked up and printed.
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
     // Text mode elsewhere turns "\r\n" into "\n"; lists written there
     // must read the same here.
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -368,8 +368,16 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
 }
 
 void dbf_recordset::encode_memo(const field_slot& slot, const ole_variant& value, char* out) {
-  value.write_string(text_);
-  if (text_.empty()) {
+  // A text goes to the memo file as the value holds it: a large memo is
+  // never copied whole on its way.
+  std::string_view text;
+  if (value.vt() == ole_variant::vt_bstr) {
+    text = value.text();
+  } else {
+    value.write_string(text_);
+    text = text_;
+  }
+  if (text.empty()) {
     tk_trace(1, "Skip empty MEMO");
     return;  // the reference stays blank: no memo
   }
@@ -380,7 +388,7 @@ void dbf_recordset::encode_memo(const field_slot& slot, const ole_variant& value
     throw dbf_exception(dbf_msg_memo_unsupported);
   }
   if (slot.length < 10) throw dbf_exception(dbf_msg_memo_unsupported);
-  const uint32_t block = writer_->store(text_);
+  const uint32_t block = writer_->store(text);
   char digits[16];
   const int n = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(block));
   std::memcpy(out + (slot.length - static_cast<uint32_t>(n)), digits, static_cast<std::size_t>(n));

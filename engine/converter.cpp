@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <set>
 
 #include "dbf/folder_database.h"
 #include "dbf/errors.h"
@@ -123,7 +124,7 @@ void tarnwell_convertor::run() {
   }
 }
 
-void tarnwell_convertor::convert_tables(udb_database& dest) {
+void tarnwell_convertor::convert_tables(dbf_database& dest) {
   conversion_events& events = events_ ? *events_ : no_events_;
   TK_ASSERT_AT(source_ != nullptr, kLocation, 125);
   udb_database& source = *source_;
@@ -135,10 +136,19 @@ void tarnwell_convertor::convert_tables(udb_database& dest) {
   tk_trace(3, "Converting database %s (%d tables)", service_.c_str(), total);
   events.run_started(service_, total);
 
-  dbf_tn_validator names(tables_, dest.table_names());
+  // Decided over the source's names alone, so that a table keeps its file
+  // name from run to run whatever the folder holds.
+  const dbf_table_names names(source.table_names(), tables_);
+  std::set<std::string> listed_before;
   for (int32_t i = 0; i < total; ++i) {
     if (stop_requested()) throw tk_final_exception();
-    convert_table(source, dest, names, tables_[static_cast<std::size_t>(i)]);
+    const std::string& listed = tables_[static_cast<std::size_t>(i)];
+    // A table listed twice is converted once: in merge mode a second pass
+    // would append its records again.
+    if (listed_before.insert(listed).second)
+      convert_table(source, dest, names, listed);
+    else
+      tk_trace(3, "Skip table '%s' listed again", listed.c_str());
     progress_.set_table_index(i + 1);
   }
 
@@ -147,12 +157,19 @@ void tarnwell_convertor::convert_tables(udb_database& dest) {
   progress_.set_tables(0);
 }
 
-void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
-                                       dbf_tn_validator& names, const std::string& listed) {
+void tarnwell_convertor::convert_table(udb_database& source, dbf_database& dest,
+                                       const dbf_table_names& names, const std::string& listed) {
   conversion_events& events = events_ ? *events_ : no_events_;
   progress_.set_table_name(listed);
   progress_.set_record(0);
   progress_.set_records(0);
+  error_handler& handler = error_handler::instance();
+  // Failures the DBF layer reports on its own name the table by this name.
+  handler.set_table_in_work(listed);
+  struct table_done {
+    error_handler& handler;
+    ~table_done() { handler.set_table_in_work(std::string()); }
+  } done{handler};
   try {
     if (kind_ == program_kind::agent && !source.is_table_exist(listed)) {
       events.table_missing(listed);
@@ -164,24 +181,20 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
       return;
     }
 
-    const bool acceptable = names.is_acceptable(listed);
-    const std::string dest_name = acceptable ? listed : names.get_safe_name(listed);
+    const std::string& dest_name = names.of(listed);
+    // Each mode acts on the one file the name denotes; an overwrite never
+    // opens another file in its place, and a new table never replaces one.
+    std::unique_ptr<udb_table> dst;
     if (dest.is_table_exist(dest_name)) {
       if (mode_ == mode_skip_existing) return;
+      if (mode_ == mode_merge) dst = dest.open_for_append(dest_name);
       if (mode_ == mode_overwrite_existing) dest.delete_tab(dest_name);
     }
-
-    // In merge mode this opens the existing table for appending.
-    std::unique_ptr<udb_table> dst = dest.create_table(dest_name, src->schema(), src->indexes());
+    if (!dst) dst = dest.create_new_table(dest_name, src->schema());
     if (mode_ == mode_overwrite_existing && !src->schema().conform_to(dst->schema()))
       throw tk_exception("The structure of data source does not conform to the destination table.",
                          el_recoverable);
-
-    if (!acceptable) {
-      tk_trace(2, "Store generated table name '%s'", dest_name.c_str());
-      names.add_name(dest_name);
-    }
-    names.add_recorded_name(dest_name);
+    if (dest_name != listed) tk_trace(2, "Store generated table name '%s'", dest_name.c_str());
 
     const int32_t records = static_cast<int32_t>(src->record_count());
     progress_.set_records(records);
@@ -191,7 +204,6 @@ void tarnwell_convertor::convert_table(udb_database& source, udb_database& dest,
 
     copy_records(*src, *dst, listed);
   } catch (const tk_exception& e) {
-    error_handler& handler = error_handler::instance();
     handler.set_context(listed);
     handler.handle(e, error_handler::caller_goes_on);
   }

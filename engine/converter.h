@@ -35,7 +35,8 @@
 
 class udb_table;
 class udb_database;
-class dbf_tn_validator;
+class dbf_database;
+class dbf_table_names;
 
 // The base converter: the task the wizard's worker runs, with the settings
 // every converter has.
@@ -129,8 +130,8 @@ class tarnwell_convertor : public udb_converter,
   void run() override;
 
  private:
-  void convert_tables(udb_database& dest);
-  void convert_table(udb_database& source, udb_database& dest, dbf_tn_validator& names,
+  void convert_tables(dbf_database& dest);
+  void convert_table(udb_database& source, dbf_database& dest, const dbf_table_names& names,
                      const std::string& listed);
   void copy_records(udb_table& source, udb_table& dest, const std::string& listed);
 

@@ -27,7 +27,7 @@ settings g_settings;
 std::atomic<bool> g_loaded{false};
 
 std::atomic<uint64_t> g_round_trips{0}, g_logons{0}, g_executes{0}, g_fetch_trips{0}, g_fetch_calls{0}, g_rows{0},
-    g_lob_reads{0};
+    g_lob_reads{0}, g_lob_lengths{0};
 
 void load() {
   settings s;
@@ -92,6 +92,7 @@ void reset_stats() {
   g_fetch_calls = 0;
   g_rows = 0;
   g_lob_reads = 0;
+  g_lob_lengths = 0;
 }
 
 void round_trip(trip kind) {
@@ -101,6 +102,7 @@ void round_trip(trip kind) {
     case trip::execute: ++g_executes; break;
     case trip::fetch: ++g_fetch_trips; break;
     case trip::lob: ++g_lob_reads; break;
+    case trip::lob_length: ++g_lob_lengths; break;
   }
   long us = config().latency_us;
   if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -142,11 +144,11 @@ void write_stats() {
   if (!f) return;
   std::fprintf(f,
                "round_trips %llu\nlogon %llu\nexecute %llu\nfetch %llu\nlob_read %llu\nfetch_calls %llu\nrows "
-               "%llu\n",
+               "%llu\nlob_length %llu\n",
                static_cast<unsigned long long>(g_round_trips.load()), static_cast<unsigned long long>(g_logons.load()),
                static_cast<unsigned long long>(g_executes.load()), static_cast<unsigned long long>(g_fetch_trips.load()),
                static_cast<unsigned long long>(g_lob_reads.load()), static_cast<unsigned long long>(g_fetch_calls.load()),
-               static_cast<unsigned long long>(g_rows.load()));
+               static_cast<unsigned long long>(g_rows.load()), static_cast<unsigned long long>(g_lob_lengths.load()));
   std::fclose(f);
   std::rename(tmp.c_str(), path.c_str());
 }

@@ -833,6 +833,11 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
   if (first.is(tok::end)) raise(900);
   c->stmt_type_ = stmt_type_of(first);
 
+  if (first.word("ALTER") && t[1].word("SESSION")) {
+    alter_session(t);
+    c->kind_ = cursor::kind::noop;
+    return c;
+  }
   if (is_ignored_statement(t)) {
     c->kind_ = cursor::kind::noop;
     return c;
@@ -856,6 +861,26 @@ std::unique_ptr<cursor> session::prepare(std::string_view sql) {
     raise(900);
   }
   return c;
+}
+
+void session::alter_session(const std::vector<token>& t) {
+  size_t i = 2;
+  if (!t[i].word("SET")) raise(922);
+  ++i;
+  nls_locale numeric = numeric_;
+  while (!t[i].is(tok::end)) {
+    if (t[i].kind != tok::ident || !t[i + 1].op_is("=")) raise(922);
+    const std::string& name = t[i].text;
+    const token& value = t[i + 2];
+    if (value.is(tok::end)) raise(922);
+    if (name == "NLS_NUMERIC_CHARACTERS") {
+      if (!value.is(tok::string) || !valid_numeric_characters(value.text)) raise(12705);
+      numeric.decimal = value.text[0];
+      numeric.group = value.text[1];
+    }
+    i += 3;
+  }
+  numeric_ = numeric;
 }
 
 void session::compile(cursor& c, const std::string& sqlite_sql) {

@@ -502,6 +502,18 @@ void ole_variant::attach_binary(const std::vector<uint8_t>& bytes) {
   std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
 }
 
+void ole_variant::swap_string(std::string& text) noexcept {
+  OLE_TRACE(1, "ole_variant::swap_string(%d)", static_cast<int>(text.size()));
+  reset(vt_bstr);
+  m_text.swap(text);
+}
+
+void ole_variant::swap_binary(std::vector<uint8_t>& bytes) noexcept {
+  OLE_TRACE(1, "ole_variant::swap_binary(%d)", static_cast<int>(bytes.size()));
+  reset(vt_byte_array);
+  m_bytes.swap(bytes);
+}
+
 void ole_variant::allocate_safe_array(int32_t size) {
   OLE_TRACE(1, "ole_variant::allocate_safe_array (size=%d)", size);
   const bool redimension = m_vt == vt_byte_array;

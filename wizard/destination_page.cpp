@@ -118,11 +118,13 @@ int sel_file_page::on_next() {
 
 int sel_file_page::check_destination() {
   tarnwell_convertor& driver = tarnwell_convertor::instance();
-  const std::string folder = driver.destination();
-  if (folder.empty()) {
+  if (driver.destination().empty()) {
     wizard_shell::message("You should enter path to DBF database");
     return stay;
   }
+  // One form of the path for every later step (see tk_normal_path).
+  const std::string folder = tk_normal_path(driver.destination());
+  driver.set_destination(folder);
   if (tk_is_folder(folder)) {
     overwrite_dlg2 dialog(help_existing_destination,
                           "The destination database already exists. Select one of the\noptions "

@@ -27,6 +27,7 @@
 namespace {
 
 using strings = std::vector<std::string>;
+using namespace std::string_literals;
 
 const char* const shop_sql = R"(
 CREATE TABLE ITEMS (ID NUMBER(6) PRIMARY KEY, NAME VARCHAR2(20), PRICE NUMBER(8,2),
@@ -166,6 +167,12 @@ TEST_F(agent_run, table_list_files) {
        "Converting database SHOP(2 tables)\nConverting table ORDER_HISTORY(1 records)\n"
        "Converting table ORDER HISTORY(2 records)\n",
        ""},
+      // A name ends at a NUL byte, for the look-up and the messages alike.
+      {"NUL bytes",
+       {"EMPTY_ONE\0 and more\n\0ITEMS\nITEMS\0\r\nBOGUS\0X\n"s},
+       "Converting database SHOP(3 tables)\nConverting table EMPTY_ONE(0 records)\n"
+       "Converting table ITEMS(3 records)\n",
+       "Table BOGUS not exists\n"},
       // A line of 255 characters or more keeps its first 254.
       {"long line",
        {std::string(300, 'X') + "\nEMPTY_ONE\n"},
@@ -223,6 +230,18 @@ TEST_F(agent_run, destination_preparation) {
     EXPECT_EQ(dbf_files(dest_), c.files);
     EXPECT_EQ(read_file(dest_ + "/notes.txt"), "keep me");
   }
+
+  // A path through a folder that does not exist names the folder the run
+  // makes; every step uses that one folder, on the first run and the next.
+  dest_ = dir_ / "missing/../target";
+  for (const char* mode : {"--mode=0", "--mode=3"}) {
+    SCOPED_TRACE(mode);
+    const run_result r = agent({mode, "--tab_file=" + file("items")});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(dir_exists(dir_ / "missing"));
+  EXPECT_EQ(read_dbf(dir_ / "target", "ITEMS").rows.size(), 6u);
 
   // A file is not a destination; this is found after logging on.
   dest_ = file("out-note");
@@ -375,7 +394,12 @@ TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
                           "--dest=" + dest_};
     const run_result r = raw_agent(args, env);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Error:\n" + c.message + "\n");
+    if (c.env.empty()) {
+      EXPECT_EQ(r.out, "Error:\n" + c.message + "\n");
+    } else {
+      // What was tried follows on a line of its own.
+      EXPECT_EQ(r.out.rfind("Error:\n" + c.message + "\nLooked for ", 0), 0u) << r.out;
+    }
     EXPECT_EQ(r.err, "");
     // The destination is prepared only after logging on.
     EXPECT_FALSE(dir_exists(dest_));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -348,6 +349,89 @@ TEST_F(conversion, connecting_replaces_the_source_and_a_failed_logon_leaves_none
   }
   EXPECT_FALSE(driver.is_connected());
   EXPECT_THROW(driver.get_all_tables(names), tk_mail_assertion);
+}
+
+// A table whose name is not a file name gets a generated one; it must be
+// the same on every run, so that modes 1 to 3 find the table the last run
+// made instead of adding another file each time.
+TEST_F(conversion, a_generated_file_name_is_found_again_by_every_mode) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE \"ORDER ITEMS\" (ID NUMBER(4));\n"
+               "INSERT INTO \"ORDER ITEMS\" VALUES (1);\nINSERT INTO \"ORDER ITEMS\" VALUES (2);\n"
+               "CREATE TABLE ORDER_ITEMS (ID NUMBER(4));\nINSERT INTO ORDER_ITEMS VALUES (7);\n");
+  struct {
+    int32_t mode;
+    strings tables;
+    std::size_t records;  // in ORDER_ITEMS000 after the run
+  } runs[] = {
+      {0, {"ORDER ITEMS"}, 2},
+      {2, {"ORDER ITEMS"}, 2},
+      // Listed twice: appended once.
+      {3, {"ORDER ITEMS", "ORDER ITEMS"}, 4},
+      {1, {"ORDER ITEMS"}, 2},
+      // The whole source, in another order: the same file names.
+      {3, {"ORDER_ITEMS", "ORDER ITEMS"}, 4},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE("mode " + std::to_string(r.mode));
+    run_request req;
+    req.mode = r.mode;
+    req.tables = r.tables;
+    const run_outcome out = convert(req);
+    EXPECT_EQ(out.reports, strings{});
+    EXPECT_EQ(records("ORDER_ITEMS000"), r.records);
+  }
+  EXPECT_EQ(dbf_files(dest_), (strings{"ORDER_ITEMS", "ORDER_ITEMS000"}));
+}
+
+// Oracle table names differ by case ("EMP" and "emp"), and so may the files
+// of a folder on a case-sensitive file system. A mode acts on the one table
+// file of the listed table and its own memo file.
+TEST_F(conversion, tables_that_differ_only_in_case_stay_apart) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE EMP (ID NUMBER(4), NOTE CLOB);\nINSERT INTO EMP VALUES (1, 'upper');\n"
+               "CREATE TABLE \"emp\" (ID NUMBER(4), NOTE CLOB);\nINSERT INTO \"emp\" VALUES (2, 'lower');\n"
+               "CREATE TABLE DEPT (ID NUMBER(4));\nINSERT INTO DEPT VALUES (10);\n");
+  // Two source tables whose files would be one where case does not count
+  // get two names.
+  run_request all;
+  EXPECT_EQ(convert(all).reports, strings{});
+  EXPECT_EQ(dbf_files(dest_), (strings{"DEPT", "EMP", "emp000"}));
+  EXPECT_EQ(read_dbf(dest_, "emp000").rows, (std::vector<strings>{{"2", "lower"}}));
+
+  // A folder another program filled: emp.dbf and emp.dbt beside EMP's
+  // files, and a stale DEPT.DBF beside DEPT.dbf.
+  ASSERT_EQ(std::rename((dest_ + "/emp000.dbf").c_str(), (dest_ + "/emp.dbf").c_str()), 0);
+  ASSERT_EQ(std::rename((dest_ + "/emp000.dbt").c_str(), (dest_ + "/emp.dbt").c_str()), 0);
+  std::filesystem::copy_file(dest_ + "/DEPT.dbf", dest_ + "/DEPT.DBF");
+  const std::string lower_table = read_file(dest_ + "/emp.dbf");
+  const std::string lower_memo = read_file(dest_ + "/emp.dbt");
+  const std::string stale_dept = read_file(dest_ + "/DEPT.DBF");
+
+  run_request overwrite;
+  overwrite.mode = 1;
+  overwrite.tables = {"EMP", "DEPT"};
+  EXPECT_EQ(convert(overwrite).reports, strings{});
+  EXPECT_EQ(read_dbf(dest_, "EMP").rows, (std::vector<strings>{{"1", "upper"}}));
+  EXPECT_EQ(read_dbf(dest_, "DEPT").rows, (std::vector<strings>{{"10"}}));
+  EXPECT_EQ(read_file(dest_ + "/emp.dbf"), lower_table);
+  EXPECT_EQ(read_file(dest_ + "/emp.dbt"), lower_memo);
+  EXPECT_EQ(read_file(dest_ + "/DEPT.DBF"), stale_dept);
+}
+
+// The DBF layer knows a table by its file; a report must name the table
+// the user listed.
+TEST_F(conversion, a_missing_memo_file_is_reported_under_the_tables_own_name) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE \"ORDER ITEMS\" (ID NUMBER(4), NOTE CLOB);\n"
+               "INSERT INTO \"ORDER ITEMS\" VALUES (1, NULL);\n");
+  convert(run_request());
+  ASSERT_EQ(std::remove((dest_ + "/ORDER_ITEMS.dbt").c_str()), 0);
+  run_request merge;
+  merge.mode = 3;
+  const run_outcome out = convert(merge);
+  ASSERT_FALSE(out.reports.empty());
+  EXPECT_EQ(out.reports.front(), "ORDER ITEMS: Memo file not found");
 }
 
 TEST(conversion_progress_view, percent_is_whole_tables_plus_the_current_share) {

@@ -97,8 +97,8 @@ TEST_F(Values, NumbersAsOracleText) {
       "-.000123",
       "0",
       "12345678901234567890123456789012345678",
-      "999" + std::string(123, '0'),
-      "-." + std::string(129, '0') + "1",
+      "9.99E+125",  // longer than 64 characters in fixed notation: scientific
+      "-1E-130",
       // 43 digits: an odd exponent leaves room for 39 significant digits.
       "1234567890123456789012345678901234567890000",
       "42.5",

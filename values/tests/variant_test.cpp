@@ -379,6 +379,28 @@ TEST(OleVariant, ByteArrays) {
   EXPECT_EQ(e.get_bytes(data), 0u);
 }
 
+TEST(OleVariant, SwapHandsLargeValuesOverWithoutACopy) {
+  ole_variant v = ole_variant::from_string("12", ole_variant::vt_i4);
+  std::string text(100000, 'a');
+  const char* storage = text.data();
+  v.swap_string(text);
+  EXPECT_EQ(v.vt(), ole_variant::vt_bstr);
+  EXPECT_EQ(v.text().size(), 100000u);
+  EXPECT_EQ(v.text().data(), storage);  // the same bytes, not a copy
+  EXPECT_TRUE(text.empty());            // the reader gets the earlier storage back, emptied
+
+  std::vector<uint8_t> bytes = {1, 2, 3};
+  v.swap_binary(bytes);
+  EXPECT_EQ(v.vt(), ole_variant::vt_byte_array);
+  EXPECT_EQ(std::vector<uint8_t>(v.bytes().begin(), v.bytes().end()), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(v.text().empty());
+  EXPECT_TRUE(bytes.empty());
+  // Swapped back, the storage serves the next value.
+  v.swap_string(text);
+  EXPECT_EQ(v.to_string(), "");
+  EXPECT_EQ(v.vt(), ole_variant::vt_bstr);
+}
+
 TEST(OleVariant, ByteArrayMisuseIsAnInternalError) {
   struct {
     std::function<void()> call;
