@@ -29,6 +29,14 @@ void console_events::table_started(const std::string& table, int records) {
   line_.table_started(table, records);
 }
 
+void console_events::reconnecting(int attempt, int attempts, int wait_seconds) {
+  if (driver_.silent()) return;
+  line_.clear();
+  console_line(stdout, "Connection to Oracle lost, logging on again in " + std::to_string(wait_seconds) +
+                           " s (attempt " + std::to_string(attempt) + " of " +
+                           std::to_string(attempts) + ")");
+}
+
 bool console_events::follows_records() const { return line_.enabled() && !driver_.silent(); }
 
 void console_events::run_failed(const std::string& message) {
@@ -39,7 +47,8 @@ void console_events::run_failed(const std::string& message) {
 
 void console_presenter::show_internal_error(const std::string& message) {
   line_.clear();
-  console_line(stdout, "Internal error: " + message);
+  // The message already begins with "Internal error: ".
+  console_line(stdout, message);
 }
 
 void console_presenter::show_serious_error(const std::string& report) {

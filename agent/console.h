@@ -23,6 +23,7 @@ class console_events : public conversion_events {
   void run_started(const std::string& service, int tables) override;
   void table_missing(const std::string& table) override;
   void table_started(const std::string& table, int records) override;
+  void reconnecting(int attempt, int attempts, int wait_seconds) override;
   void run_failed(const std::string& message) override;
   bool follows_records() const override;
   void records_copied(int32_t records) override { line_.records_copied(records); }
@@ -33,8 +34,8 @@ class console_events : public conversion_events {
 };
 
 // The agent's reports: "Error:" and the report as two lines on standard
-// output; a level-1 error ends the process; "Internal error: " and the
-// message always, then the process ends.
+// output; a level-1 error ends the process; an internal error's message
+// (which starts "Internal error: ") always, then the process ends.
 class console_presenter : public error_presenter {
  public:
   explicit console_presenter(progress_line& line) : line_(line) {}

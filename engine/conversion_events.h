@@ -31,6 +31,11 @@ class conversion_events {
   // about to be copied (0 for an empty table or a definitions-only run).
   virtual void table_started(const std::string& /*table*/, int /*records*/) {}
 
+  // The connection to Oracle was lost: the driver logs on again after
+  // `wait_seconds` seconds, attempt `attempt` of `attempts`, and then
+  // converts the current table again from its start.
+  virtual void reconnecting(int /*attempt*/, int /*attempts*/, int /*wait_seconds*/) {}
+
   // Whether the program follows the copy record by record (the agent's
   // progress line on a terminal). Asked once per table before its records
   // are copied; when false, the copy makes no call per record.
@@ -40,7 +45,9 @@ class conversion_events {
   // reported as failed). Called for every record when follows_records().
   virtual void records_copied(int32_t /*records*/) {}
 
-  // The run ended early on an exception outside the toolkit family (a
-  // standard exception); `message` is its text.
+  // The run ended early: on an exception outside the toolkit family (a
+  // standard exception, `message` being its text), or because the
+  // connection to Oracle could not be made again (`message` names the
+  // tables not converted).
   virtual void run_failed(const std::string& /*message*/) {}
 };

@@ -222,7 +222,14 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
   if (m_service_context) {
     OCISvcCtx* old = m_service_context;
     m_service_context = nullptr;
-    check_status(m_oci->OCILogoff(old, m_error));
+    // After a lost connection the old session cannot end cleanly (OCI
+    // answers ORA-03114 and the like); it is gone either way, and the new
+    // logon must not fail for it.
+    try {
+      check_status(m_oci->OCILogoff(old, m_error));
+    } catch (const ora_exception& e) {
+      tk_trace(2, "%s", e.what());
+    }
   }
 
   OCISvcCtx* context = nullptr;
