@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "agent/password_sources.h"
 #include "dbf/folder_database.h"
 #include "engine/error_handler.h"
 #include "engine/converter.h"
@@ -37,9 +38,10 @@ std::string traceable_argument(const char* arg) {
 
 }  // namespace
 
-// The program's version, as the usage text's first line shows it.
-constexpr int version_major = 1;
-constexpr int version_minor = 1;
+// The program's version, as the usage text's first line shows it (from the
+// project's version in CMake).
+constexpr int version_major = TARNWELL_VERSION_MAJOR;
+constexpr int version_minor = TARNWELL_VERSION_MINOR;
 
 std::string usage_text() {
   char first[64];
@@ -57,6 +59,8 @@ std::string usage_text() {
        "                  tables only, 2 - skip existing tables, 3 - merge)\n"
        "   --oraclu=...   Oracle user name\n"
        "   --oraclp=...   Oracle user password\n"
+       "                  (--oraclp=- reads it from standard input; without\n"
+       "                  --oraclp it is read from TARNWELL_ORACLE_PASSWORD)\n"
        "   --silent       disable program output\n"
        "   --src=...      Oracle database name\n"
        "   --tab_def      convert table definitions only\n"
@@ -96,6 +100,7 @@ bool parse_cmd_line(int argc, const char* const* argv) {
 
   tarnwell_convertor& driver = tarnwell_convertor::instance();
   std::string service, user, password;
+  bool password_given = false;
 
   tk_cmdli cmd(argc, argv, option_table);
   for (; cmd.has_current(); cmd.next()) {
@@ -130,7 +135,8 @@ bool parse_cmd_line(int argc, const char* const* argv) {
         user = value;
         break;
       case opt_oraclp:
-        password = value;
+        password_given = true;
+        password = value == password_from_input ? read_password_line(stdin) : value;
         break;
       case opt_silent:
         tk_trace(1, "parse_cmd_line - silent mode is ON");
@@ -156,7 +162,12 @@ bool parse_cmd_line(int argc, const char* const* argv) {
   if (service.empty()) exit_with_message("You should enter Oracle database name");
   if (driver.destination().empty())
     exit_with_message("You should enter path to destination DBF database");
+  // One form of the path for every later step: "missing/../target" names
+  // the folder the creation makes even while "missing" does not exist.
+  driver.set_destination(tk_normal_path(driver.destination()));
+  if (!password_given) password = take_password_variable();
   driver.set_oracle_params(service, user, password);
+  wipe_secret(password);
   return true;
 }
 
@@ -178,6 +189,10 @@ std::vector<std::string> process_tab_file(const std::string& path) {
     while ((c = std::getc(f)) != EOF && c != '\n')
       if (line.size() <= max_name) line.push_back(static_cast<char>(c));
     more = c != EOF;
+    // A name is a C string to everything after this: it ends at a NUL byte,
+    // here as well as where it is looked up and printed.
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
     // Text mode elsewhere turns "\r\n" into "\n"; lists written there
     // must read the same here.
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -2,6 +2,17 @@
 
 set(TARNWELL_WARNINGS -Wall -Wextra)
 
+# Folders an installation makes are readable by everyone, whatever the
+# umask of the one who installs.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Where the installed wizard finds its help file, as a path from the folder
+# of the programs, so an installed tree can be moved as a whole.
+set(TARNWELL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tarnwell)
+file(RELATIVE_PATH TARNWELL_DATA_FROM_PROGRAMS
+     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${TARNWELL_DATA_DIR})
+
 if(TARNWELL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -10,6 +10,7 @@ const char* const dbf_msg_no_memo = "Memo file not found";
 const char* const dbf_msg_memo_unsupported = "Unsupported memo file format";
 const char* const dbf_msg_record_too_long = "Record is too long for a DBF file";
 const char* const dbf_msg_number_too_long = "Number is too long for its field";
+const char* const dbf_msg_cannot_delete = "These table files could not be deleted";
 
 namespace {
 std::atomic<dbf_error_reporter*> g_reporter{nullptr};

@@ -15,6 +15,8 @@ extern const char* const dbf_msg_no_memo;          // "Memo file not found"
 extern const char* const dbf_msg_memo_unsupported; // "Unsupported memo file format"
 extern const char* const dbf_msg_record_too_long;  // "Record is too long for a DBF file"
 extern const char* const dbf_msg_number_too_long;  // "Number is too long for its field"
+// Emptying a folder: followed by each file left and the system's reason.
+extern const char* const dbf_msg_cannot_delete;    // "These table files could not be deleted"
 
 // A table or memo file that cannot be read or written as asked: level 0, so
 // the driver reports it for the one record or table and goes on.

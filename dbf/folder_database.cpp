@@ -1,7 +1,13 @@
 #include "dbf/folder_database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -27,12 +33,45 @@ bool ends_with_ext(const std::string& name, const char* ext) {
   return name.size() >= n && tk_iequals(std::string_view(name).substr(name.size() - n), ext);
 }
 
+std::string with_ext(const std::string& name, const char* ext) {
+  return ends_with_ext(name, ext) ? name : name + ext;
+}
+
+// Anything under the name, a dangling link included.
+bool name_taken(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool is_folder_entry(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Gives a file written under a passing name its own name, replacing any
 // file of that name in one step.
 void put_in_place(const std::string& part, const std::string& full) {
   std::error_code failed;
   std::filesystem::rename(part, full, failed);
   if (failed) throw tk_exception(tk_msg_write_failed, el_serious);
+}
+
+// Gives a new file written under a passing name its own name, unless that
+// name is taken by then: false, and nothing replaced.
+bool put_in_place_new(const std::string& part, const std::string& full) {
+  if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, full.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  // File systems without that kind of rename: a hard link refuses an
+  // existing name too.
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    if (link(part.c_str(), full.c_str()) == 0) {
+      unlink(part.c_str());
+      return true;
+    }
+    if (errno == EEXIST) return false;
+  }
+  tk_trace(2, "System error %d: %s", errno, std::strerror(errno));
+  throw tk_exception(tk_msg_write_failed, el_serious);
 }
 
 }  // namespace
@@ -44,8 +83,10 @@ dbf_database::dbf_database(const std::string& folder, uint32_t flags)
   std::vector<std::string> files;
   tk_temp_chdir::find_files(folder + "/*.dbf", files);
   for (std::string& f : files) {
-    // Folders named like tables are not tables.
-    if (!tk_is_file_exist(folder + "/" + f, tk_access_read)) continue;
+    // Folders named like tables are not tables; a file the running user
+    // cannot read is one, and is left as it is.
+    if (is_folder_entry(folder + "/" + f)) continue;
+    table_files_.push_back(f);
     if (ends_with_ext(f, ".dbf")) f.resize(f.size() - 4);
     table_names_.push_back(std::move(f));
   }
@@ -64,14 +105,18 @@ void dbf_database::check_table_name(const std::string& name) const {
 std::string dbf_database::get_full_table_name(const std::string& name) const {
   tk_trace(1, "dbf_database::get_full_table_name(%s)", name.c_str());
   check_table_name(name);
-  return dbf_resolve_file(name_, ends_with_ext(name, ".dbf") ? name : name + ".dbf");
+  return dbf_resolve_file(name_, with_ext(name, ".dbf"));
 }
 
 void dbf_database::create_memo_file(const std::string& name) {
   tk_trace(1, "dbf_database::create_memo_file(%s)", name.c_str());
   check_table_name(name);
-  const std::string full = name_ + "/" + (ends_with_ext(name, ".dbt") ? name : name + ".dbt");
+  const std::string full = name_ + "/" + with_ext(name, ".dbt");
   tk_trace(1, "Full memo file name: %s", full.c_str());
+  // A memo file left without its table (a run ended between the two
+  // renames) is ours to replace; one we cannot use is someone else's.
+  if (name_taken(full) && !tk_is_file_exist(full, tk_access_read_write))
+    throw tk_exception_ex(EACCES);
   // Written under a passing name, like a new table file, so the name only
   // ever shows a whole memo file.
   const std::string part = full + ".part";
@@ -88,39 +133,72 @@ void dbf_database::create_memo_file(const std::string& name) {
 std::unique_ptr<udb_table> dbf_database::get_table(const std::string& name, int mode) {
   tk_trace(2, "dbf_database::get_table(%s)", name.c_str());
   const std::string full = get_full_table_name(name);
-  TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), kLocation, 150);
+  // One the running user cannot open fails there as any file does.
+  TK_ASSERT_AT(name_taken(full), kLocation, 150);
   return std::make_unique<dbf_recordset>(full, mode);
 }
+
+std::unique_ptr<udb_table> dbf_database::open_for_append(const std::string& name) {
+  return get_table(name, dbf_recordset::open_append);
+}
+
+namespace {
+// The memo files of the table file `full`, found while the table file is
+// still there to claim them from its case variants.
+std::vector<std::string> own_companions(const std::string& full) {
+  std::vector<std::string> companions;
+  for (const char* ext : {"dbt", "fpt", "smt", "dct"}) {
+    for (std::string& f : dbf_companion_files(full, ext)) companions.push_back(std::move(f));
+  }
+  return companions;
+}
+}  // namespace
 
 bool dbf_database::delete_tab(const std::string& name) {
   tk_trace(1, "dbf_database::delete_tab(%s)", name.c_str());
   const std::string full = get_full_table_name(name);
-  TK_ASSERT_AT(tk_is_file_exist(full, tk_access_read), kLocation, 124);
+  TK_ASSERT_AT(name_taken(full), kLocation, 124);
+  // A table the running user cannot even read is someone else's: the
+  // folder letting us delete it does not make it ours to replace.
+  if (!tk_is_file_exist(full, tk_access_read)) throw tk_exception_ex(EACCES);
+  const std::vector<std::string> companions = own_companions(full);
   if (std::remove(full.c_str()) != 0) throw tk_exception_ex(errno);
-  remove_memo_files(full);
+  for (const std::string& f : companions) std::remove(f.c_str());  // those that cannot go are left
+  // Forget the file deleted, not a case variant that is still there.
+  const std::string file = dbf_name_of(full);
+  table_files_.erase(std::remove(table_files_.begin(), table_files_.end(), file), table_files_.end());
+  // The base forgets the first name equal ignoring case: make that the
+  // deleted file's own.
+  const auto exact = std::find(table_names_.begin(), table_names_.end(), dbf_stem_of(full));
+  const auto first = std::find_if(table_names_.begin(), table_names_.end(),
+                                  [&](const std::string& t) { return tk_iequals(t, name); });
+  if (exact != table_names_.end() && first != table_names_.end()) std::iter_swap(exact, first);
   return udb_database::delete_tab(name);
-}
-
-void dbf_database::discard_new_table(const std::string& name) {
-  tk_trace(1, "dbf_database::discard_new_table(%s)", name.c_str());
-  const std::string full = get_full_table_name(name);
-  if (std::remove(full.c_str()) != 0 && errno != ENOENT) throw tk_exception_ex(errno);
-  remove_memo_files(full);
-}
-
-void dbf_database::remove_memo_files(const std::string& full_table_name) {
-  const std::string folder = dbf_folder_of(full_table_name);
-  const std::string stem = dbf_stem_of(full_table_name);
-  for (const char* ext : {"dbt", "fpt", "smt", "dct"}) {
-    for (const std::string& f : dbf_matching_files(folder, stem + "." + ext))
-      std::remove(f.c_str());  // companions that cannot go are left
-  }
 }
 
 void dbf_database::delete_all_tables() {
   tk_trace(2, "dbf_database::delete_all_tables");
-  const std::vector<std::string> names = table_names_;
-  for (const std::string& n : names) delete_tab(n);
+  // By file, not by name: "DEPT.dbf" and "DEPT.DBF" are two tables.
+  std::string refused;
+  std::vector<std::string> left;
+  for (const std::string& file : table_files_) {
+    const std::string full = name_ + "/" + file;
+    const std::vector<std::string> companions = own_companions(full);
+    if (std::remove(full.c_str()) != 0) {
+      const int error = errno;
+      refused += refused.empty() ? ": " : ", ";
+      refused += file + " (" + std::strerror(error) + ")";
+      left.push_back(file);
+      continue;
+    }
+    for (const std::string& f : companions) std::remove(f.c_str());
+  }
+  table_files_ = left;
+  table_names_.clear();
+  for (const std::string& file : left)
+    table_names_.push_back(ends_with_ext(file, ".dbf") ? file.substr(0, file.size() - 4) : file);
+  // A file error like any other: the run that wanted an empty folder ends.
+  if (!refused.empty()) throw tk_exception(dbf_msg_cannot_delete + refused, el_serious);
 }
 
 std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
@@ -131,9 +209,18 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
   TK_ASSERT_AT((flags_ & flag_read_only) == 0, kLocation, 46);
   if (is_table_exist(name)) {
     TK_ASSERT_AT((flags_ & flag_merge) != 0, kLocation, 52);
-    return get_table(name, dbf_recordset::open_append);
+    return open_for_append(name);
   }
-  const std::string full = name_ + "/" + (ends_with_ext(name, ".dbf") ? name : name + ".dbf");
+  return create_new_table(name, schema);
+}
+
+std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& name,
+                                                          const udb_schema& schema) {
+  tk_trace(1, "dbf_database::create_new_table(%s)", name.c_str());
+  check_table_name(name);
+  TK_ASSERT_AT((flags_ & flag_read_only) == 0, kLocation, 46);
+  const std::string full = name_ + "/" + with_ext(name, ".dbf");
+  if (name_taken(full)) throw tk_exception_ex(EEXIST);
 
   const std::size_t n = schema.size();
   const uint64_t header_length = dbf_header_size + uint64_t{dbf_descriptor_size} * n + 1;
@@ -195,11 +282,12 @@ std::unique_ptr<udb_table> dbf_database::create_table(const std::string& name,
       file.flush();
     }
     if (has_memo) create_memo_file(name);
-    put_in_place(part, full);
+    // The name was free a moment ago; a file that took it since stays.
+    if (!put_in_place_new(part, full)) throw tk_exception_ex(EEXIST);
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);
     throw;
   }
-  return get_table(name, dbf_recordset::open_append);
+  return std::make_unique<dbf_recordset>(full, dbf_recordset::open_append);
 }

@@ -20,6 +20,9 @@ constexpr uint32_t old_offset_version = 16;
 constexpr uint8_t old_version = 0x03;
 constexpr char old_memo_end = '\x1a';
 constexpr char old_memo_ending[] = {old_memo_end, old_memo_end};
+// Texts up to this size are written with their end mark in one call; larger
+// ones in two, rather than copied.
+constexpr std::size_t kOneWriteMax = 65536;
 
 // The 8-byte head of a dBASE IV or FoxPro block: the memo's length at 4
 // (dBASE IV counts the head in it, little-endian; FoxPro big-endian).
@@ -170,6 +173,12 @@ void old_memo_file::write_memo(uint32_t block, std::string_view text) {
   if (text.empty()) return;
   const uint64_t offset = uint64_t{block} * block_size;
   if (offset + text.size() + sizeof old_memo_ending > max_offset) throw dbf_exception(tk_msg_write_failed);
+  if (text.size() > kOneWriteMax) {
+    // A large text is written where it is, its end mark after it.
+    put_at(static_cast<uint32_t>(offset), text.data(), static_cast<uint32_t>(text.size()));
+    put_at(static_cast<uint32_t>(offset + text.size()), old_memo_ending, sizeof old_memo_ending);
+    return;
+  }
   buffer_.assign(text);
   buffer_.append(old_memo_ending, sizeof old_memo_ending);
   put_at(static_cast<uint32_t>(offset), buffer_.data(), static_cast<uint32_t>(buffer_.size()));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,4 +50,32 @@ class dbf_tn_validator : public dbf_validator {
 
  private:
   std::vector<std::string> recorded_;
+};
+
+// The file name (without ".dbf") of every table of a source, decided over
+// the source's table names alone and in a fixed order, so that the same
+// source gives each table the same file name on every run, whatever the
+// folder holds and whichever of its tables a run lists; a later run in
+// modes 1 to 3 thus finds the table an earlier one made.
+//
+// In byte order, every acceptable name keeps itself unless a name equal to
+// it ignoring case came before ("EMP" keeps EMP, then "emp" is refused: on
+// a file system that ignores case they would be one file); then, in byte
+// order, every other name gets the validator's safe name.
+class dbf_table_names {
+ public:
+  // `source_tables`: every table name of the source. `others`: names a run
+  // may be asked for that the source did not list; they are decided after
+  // the source's, so they never move a source table's file name.
+  dbf_table_names(const std::vector<std::string>& source_tables,
+                  const std::vector<std::string>& others);
+
+  // The file name of `table` (one of the names given).
+  const std::string& of(const std::string& table) const;
+
+ private:
+  void decide(std::vector<std::string> names);
+
+  dbf_tn_validator used_;
+  std::map<std::string, std::string> file_names_;
 };

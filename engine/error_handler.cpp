@@ -56,6 +56,13 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
   for (char& c : report)
     if (c == '\n') c = ' ';
   presenter_.collect(report);
+  // The detail follows the report as a line of its own; the report itself
+  // stays as designed.
+  if (!e.detail().empty()) {
+    tk_trace(3, "%s", e.detail().c_str());
+    report += '\n';
+    report += e.detail();
+  }
 
   if (e.level() == el_serious) {
     tk_trace(1, "Got 1-level error");
@@ -74,7 +81,7 @@ void error_handler::handle(const tk_exception& e, int abort_flag) {
 }
 
 void error_handler::report(const tk_exception& e, const std::string& table) {
-  set_context(table);
+  set_context(table_in_work_.empty() ? table : table_in_work_);
   handle(e, caller_goes_on);
 }
 

@@ -51,12 +51,17 @@ class error_handler : public tk_singleton<error_handler>, public dbf_error_repor
   // exception's own message. Line feeds are kept.
   std::string compose(const tk_exception& e) const;
 
-  // dbf_error_reporter: reports `e` with the table as context; the caller
-  // goes on.
+  // The source table being converted, or empty. The DBF layer knows a table
+  // only by its file ("ORDER_ITEMS001"); the user knows it by this name.
+  void set_table_in_work(const std::string& table) { table_in_work_ = table; }
+
+  // dbf_error_reporter: reports `e` with the table as context (the table in
+  // work when there is one); the caller goes on.
   void report(const tk_exception& e, const std::string& table) override;
 
  private:
   std::string context_;
+  std::string table_in_work_;
   bool silent_ = false;
   tk_error_converter messages_;
   error_presenter& presenter_;

@@ -8,7 +8,12 @@
 #include <string>
 
 class ora_engine;
+class tk_exception;
 class udb_database;
+
+// Whether `e` is an Oracle error after which the session is gone, so that
+// nothing more can be read until the user logs on again.
+bool is_connection_lost(const tk_exception& e);
 
 class oracle_connection {
  public:

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <filesystem>
+
 #include "gui2/window_services.h"
 #include "gui2/help_viewer.h"
 #include "gui2/wizard_page.h"
@@ -24,11 +26,6 @@ namespace {
 // boxes of the workers consult it for their caption).
 std::atomic<bool> g_frame_initialized{false};
 
-QString default_help_file() {
-  tk_fname name(tk_module_path());
-  name.set_ext(".html");
-  return qtext(name.full_path());
-}
 
 // The buttons a title bar may show beside the caption (close, maximise,
 // minimise), each reckoned two lines of the title font wide.
@@ -56,9 +53,21 @@ int show_box(QMessageBox::Icon icon, const QString& caption, const std::string& 
 
 }  // namespace
 
+QString find_help_file(const std::string& program) {
+  tk_fname beside(program);
+  beside.set_ext(".html");
+  if (tk_is_file_exist(beside.full_path(), tk_access_read)) return qtext(beside.full_path());
+  const std::filesystem::path installed = std::filesystem::path(program).parent_path() /
+                                          TARNWELL_DATA_FROM_PROGRAMS /
+                                          std::filesystem::path(beside.full_path()).filename();
+  if (tk_is_file_exist(installed.lexically_normal().string(), tk_access_read))
+    return qtext(installed.lexically_normal().string());
+  return qtext(beside.full_path());
+}
+
 wizard_shell::wizard_shell(const std::string& title, int icon_id, int watermark_id, int header_id,
                            QWidget* owner)
-    : QWizard(owner), title_(title), icon_id_(icon_id), help_file_(default_help_file()) {
+    : QWizard(owner), title_(title), icon_id_(icon_id), help_file_(find_help_file(tk_module_path())) {
   require_gui_thread(kLocation, 58);
   setObjectName(QStringLiteral("wizard_shell"));
   // The modern style is the one that shows a header band on the steps and

@@ -242,6 +242,14 @@ TARNWELL_OCI_EXPORT sword OCIInitialize(ub4 mode, void *ctxp,
 
 TARNWELL_OCI_EXPORT sword OCIEnvInit(OCIEnv **envp, ub4 mode, size_t xtramem_sz, void **usrmempp);
 
+// Creates an environment in one call. charset and ncharset fix the client's
+// character sets; 0 takes them from NLS_LANG and NLS_NCHAR.
+TARNWELL_OCI_EXPORT sword OCIEnvNlsCreate(OCIEnv **envhpp, ub4 mode, void *ctxp,
+                                          void *(*malocfp)(void *ctxp, size_t size),
+                                          void *(*ralocfp)(void *ctxp, void *memptr, size_t newsize),
+                                          void (*mfreefp)(void *ctxp, void *memptr), size_t xtramemsz,
+                                          void **usrmempp, ub2 charset, ub2 ncharset);
+
 TARNWELL_OCI_EXPORT sword OCIHandleAlloc(const void *parenth, void **hndlpp, ub4 type, size_t xtramem_sz,
                                          void **usrmempp);
 
@@ -295,6 +303,10 @@ TARNWELL_OCI_EXPORT sword OCIDescriptorFree(void *descp, ub4 type);
 TARNWELL_OCI_EXPORT sword OCILobCharSetForm(OCIEnv *envhp, OCIError *errhp, const OCILobLocator *locp,
                                             ub1 *csfrm);
 
+// The length of a LOB: characters for a CLOB, bytes for a BLOB.
+TARNWELL_OCI_EXPORT sword OCILobGetLength(OCISvcCtx *svchp, OCIError *errhp, OCILobLocator *locp,
+                                          ub4 *lenp);
+
 // Note the order: the amount pointer comes before the offset.
 TARNWELL_OCI_EXPORT sword OCILobRead(OCISvcCtx *svchp, OCIError *errhp, OCILobLocator *locp, ub4 *amtp,
                                      ub4 offset, void *bufp, ub4 bufl, void *ctxp,
@@ -308,6 +320,7 @@ TARNWELL_OCI_EXPORT sword OCILobRead(OCISvcCtx *svchp, OCIError *errhp, OCILobLo
 // can never disagree.
 using OCIInitialize_fn = decltype(&OCIInitialize);
 using OCIEnvInit_fn = decltype(&OCIEnvInit);
+using OCIEnvNlsCreate_fn = decltype(&OCIEnvNlsCreate);
 using OCIHandleAlloc_fn = decltype(&OCIHandleAlloc);
 using OCIHandleFree_fn = decltype(&OCIHandleFree);
 using OCIServerAttach_fn = decltype(&OCIServerAttach);
@@ -326,6 +339,7 @@ using OCIDefineByPos_fn = decltype(&OCIDefineByPos);
 using OCIDescriptorAlloc_fn = decltype(&OCIDescriptorAlloc);
 using OCIDescriptorFree_fn = decltype(&OCIDescriptorFree);
 using OCILobCharSetForm_fn = decltype(&OCILobCharSetForm);
+using OCILobGetLength_fn = decltype(&OCILobGetLength);
 using OCILobRead_fn = decltype(&OCILobRead);
 #endif  // __cplusplus
 

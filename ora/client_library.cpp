@@ -1,6 +1,7 @@
 #include "ora/client_library.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,8 @@
 #else
 #include <dlfcn.h>
 #endif
+
+#include "tk/paths.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ void* find_symbol(library_handle lib, const char* name) {
 void close_library(library_handle lib) { FreeLibrary(lib); }
 std::string last_load_error() { return "error " + std::to_string(GetLastError()); }
 const char kDefaultLibrary[] = "oci.dll";
+const char* const kClientFiles[] = {kDefaultLibrary};
 #else
 using library_handle = void*;
 // RTLD_LAZY: the client is large and most of its symbols are never called.
@@ -33,7 +37,14 @@ std::string last_load_error() {
   return text ? text : "unknown error";
 }
 const char kDefaultLibrary[] = "libclntsh.so";
+// The unversioned name is a link that the full client and the RPMs make;
+// an Instant Client unpacked from its zip has only the versioned file.
+// Newest first, so the newest client installed wins.
+const char* const kClientFiles[] = {
+    kDefaultLibrary,       "libclntsh.so.23.1", "libclntsh.so.21.1", "libclntsh.so.20.1",
+    "libclntsh.so.19.1",   "libclntsh.so.18.1", "libclntsh.so.12.1", "libclntsh.so.11.1"};
 #endif
+const char kLibraryVariable[] = "TARNWELL_OCI_LIBRARY";
 
 struct loaded_client {
   library_handle library;
@@ -51,8 +62,46 @@ std::map<std::string, std::unique_ptr<loaded_client>>& loaded() {
 }  // namespace
 
 std::string ora_client_library_name() {
-  const char* name = std::getenv("TARNWELL_OCI_LIBRARY");
+  const char* name = std::getenv(kLibraryVariable);
   return name && *name ? std::string(name) : std::string(kDefaultLibrary);
+}
+
+std::vector<std::string> ora_client_library_candidates() {
+  std::vector<std::string> names;
+  if (const char* chosen = std::getenv(kLibraryVariable); chosen && *chosen) names.emplace_back(chosen);
+  for (const char* file : kClientFiles) names.emplace_back(file);
+  const std::string own_folder = tk_module_dir();
+  for (const char* file : kClientFiles) names.push_back(own_folder + file);
+  if (const char* home = std::getenv("ORACLE_HOME"); home && *home) {
+    std::string lib = std::string(home) + "/lib/";
+    for (const char* file : kClientFiles) names.push_back(lib + file);
+  }
+  return names;
+}
+
+ora_oci* ora_find_client(std::string* loaded_name, std::string* detail) {
+  const std::vector<std::string> names = ora_client_library_candidates();
+  std::string first_reason;
+  for (const std::string& name : names) {
+    std::string why;
+    if (ora_oci* oci = ora_load_client(name, &why)) {
+      if (loaded_name) *loaded_name = name;
+      return oci;
+    }
+    if (first_reason.empty()) first_reason = why;
+  }
+  if (detail) {
+    std::string tried;
+    const char* chosen = std::getenv(kLibraryVariable);
+    if (chosen && *chosen) tried = std::string(chosen) + " (" + kLibraryVariable + "), ";
+    tried += kDefaultLibrary;
+    if (std::size(kClientFiles) > 1) tried += " and its versioned names";
+    const char* home = std::getenv("ORACLE_HOME");
+    tried += " on the library path, in " + tk_module_dir() + " and in " +
+             (home && *home ? std::string(home) + "/lib" : std::string("$ORACLE_HOME/lib (ORACLE_HOME is not set)"));
+    *detail = "Looked for " + tried + "; " + first_reason;
+  }
+  return nullptr;
 }
 
 ora_oci* ora_load_client(const std::string& file_name, std::string* why) {
@@ -62,7 +111,9 @@ ora_oci* ora_load_client(const std::string& file_name, std::string* why) {
 
   library_handle library = open_library(file_name);
   if (!library) {
-    if (why) *why = "cannot load " + file_name + ": " + last_load_error();
+    // The loader's text names the file itself (e.g. "libclntsh.so: cannot
+    // open shared object file: No such file or directory").
+    if (why) *why = last_load_error();
     return nullptr;
   }
   auto client = std::make_unique<loaded_client>();

@@ -9,18 +9,16 @@
 #define TARNWELL_ORA_CLIENT_LIBRARY_H
 
 #include <string>
+#include <vector>
 
 #include "oci/oci_api.h"
 
 // Every OCI function the Oracle source calls. Adding a call means adding a
 // line here; the loader resolves the list as a whole.
 #define ORA_OCI_FUNCTIONS(X) \
-  X(OCIInitialize)           \
-  X(OCIEnvInit)              \
+  X(OCIEnvNlsCreate)         \
   X(OCIHandleAlloc)          \
   X(OCIHandleFree)           \
-  X(OCIServerAttach)         \
-  X(OCIServerDetach)         \
   X(OCIAttrSet)              \
   X(OCIAttrGet)              \
   X(OCILogon)                \
@@ -34,6 +32,7 @@
   X(OCIDescriptorAlloc)      \
   X(OCIDescriptorFree)       \
   X(OCILobCharSetForm)       \
+  X(OCILobGetLength)         \
   X(OCILobRead)
 
 // The resolved entry points of one client library.
@@ -46,6 +45,19 @@ struct ora_oci {
 // The file name of the client library: TARNWELL_OCI_LIBRARY when it is set
 // and not empty, else the platform's ("libclntsh.so", "oci.dll").
 std::string ora_client_library_name();
+
+// Every file the client is looked for as, in the order tried:
+// TARNWELL_OCI_LIBRARY when set; then the platform's name and, where the
+// client ships versioned files (an Instant Client zip holds only
+// libclntsh.so.<version>), those names newest first, each through the
+// system's own search (LD_LIBRARY_PATH, the loader's cache); then the same
+// names in the program's own folder and in $ORACLE_HOME/lib.
+std::vector<std::string> ora_client_library_candidates();
+
+// The first candidate that loads. On failure answers nullptr and sets
+// *detail to one line naming what was tried and the loader's reason for
+// the first candidate, for the user who must install or point at a client.
+ora_oci* ora_find_client(std::string* loaded_name, std::string* detail);
 
 // Opens the named library and resolves every function of ORA_OCI_FUNCTIONS.
 // Answers nullptr when the library cannot be opened or lacks a function; the

@@ -15,9 +15,8 @@ constexpr char kLocation[] = "ora_type";
 
 namespace {
 
-// LOBs are read in pieces of 32,768 into a buffer with room to spare.
+// LOBs are read in pieces of 32,768.
 constexpr ub4 kLobPiece = 0x8000;
-constexpr std::size_t kLobBuffer = 65536;
 
 // Whether the server's text of a number is a whole number that an integer
 // kind holds. The refined kind of a column does not bound its values:
@@ -130,8 +129,21 @@ ora_number::ora_number(OCIParam* parameter, const ora_type_row& row)
   m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE,
                                        m_engine.error_handle()));
   tk_trace(1, "Prec=%d, scale=%d", precision, scale);
-  m_precision = static_cast<ub1>(precision);
-  m_scale = scale < 0 ? 0 : static_cast<uint32_t>(scale);
+  if (precision <= 0 || scale == ora_float_scale) {
+    // NUMBER without a precision, and FLOAT(b), whose precision counts bits
+    // (values up to 1E126 whatever b is): a double, like every number
+    // without a decimal bound.
+    m_precision = 0;
+    m_scale = 0;
+  } else if (scale < 0) {
+    // NUMBER(p, -s) rounds to 10^s: its integers have up to p + s digits,
+    // as NUMBER(2,-2) reaches 9,900 and NUMBER(10,-2) 999,999,999,900.
+    m_precision = static_cast<uint32_t>(precision - scale);
+    m_scale = 0;
+  } else {
+    m_precision = static_cast<ub1>(precision);
+    m_scale = static_cast<uint32_t>(scale);
+  }
   m_vartype = refine_number_vartype(m_precision, m_scale);
   // NUMBER(5,5) holds 5 digits after the point and none before, and
   // NUMBER(2,5) values as small as 0.00012: the descriptor records one digit
@@ -163,7 +175,9 @@ void ora_number::to_variant(ole_variant& out) {
     out.assign_from_string(text, m_vartype);
     if (!out.is_empty() || text.empty()) return;
   }
-  out.assign_from_string(text, ole_variant::vt_decimal);
+  // A decimal column's value was read as a decimal just above: one failed
+  // reading is traced once, not twice.
+  if (m_vartype != ole_variant::vt_decimal) out.assign_from_string(text, ole_variant::vt_decimal);
   if (out.is_empty() && !text.empty()) out.assign_from_string(text, ole_variant::vt_r8);
 }
 
@@ -315,8 +329,22 @@ void ora_lob::define(OCIStmt* statement, ub4 position) {
   define_buffer(statement, position, &m_locator, -1, m_fetch_type);
 }
 
-ub4 ora_lob::read_lob(ub4 offset, unsigned char* buffer, ub4 amount) {
-  tk_trace(1, "ora_lob::read_lob(%d,%d)", static_cast<int>(offset), static_cast<int>(amount));
+ub4 ora_lob::lob_length() {
+  ub4 length = 0;
+  m_engine.check_status(m_engine.oci().OCILobGetLength(
+      m_engine.service_context(), m_engine.error_handle(), m_locator, &length));
+  return length;
+}
+
+// Reads the whole LOB into `out` by polling: the first call asks for amount
+// 0 ("to the end") from offset 1; the client then answers OCI_NEED_DATA for
+// every piece but the last, which comes with OCI_SUCCESS, and the offset of
+// the calls that follow is not used (OCI Programmer's Guide, OCILobRead(),
+// amtp and "polling mode"). Until the last piece no other call may use the
+// session, so nothing else happens inside the loop. Each piece lands
+// straight in `out` at its place: a large value is never copied whole.
+template <typename Storage>
+void ora_lob::read_all(Storage& out, ub4 length) {
   const ora_oci& oci = m_engine.oci();
   ub1 form = SQLCS_IMPLICIT;
   if (m_type_code == SQLT_CLOB) {
@@ -324,42 +352,48 @@ ub4 ora_lob::read_lob(ub4 offset, unsigned char* buffer, ub4 amount) {
         oci.OCILobCharSetForm(m_engine.environment(), m_engine.error_handle(), m_locator, &form));
     tk_trace(1, "Got charset form: %d", form);
   }
-  ub4 amount_read = 0;
-  m_engine.check_status(oci.OCILobRead(m_engine.service_context(), m_engine.error_handle(),
-                                       m_locator, &amount_read, offset, buffer, amount, nullptr,
-                                       nullptr, 0, form));
-  return amount_read;
+  // The length counts characters for a CLOB and bytes for a BLOB; with a
+  // single-byte client character set the two agree, and the room of one
+  // more piece covers a client whose pieces come in bytes.
+  out.resize(static_cast<std::size_t>(length) + kLobPiece);
+  std::size_t end = 0;
+  ub4 offset = 1;
+  for (;;) {
+    if (out.size() < end + kLobPiece) out.resize(end + kLobPiece);
+    ub4 amount = 0;
+    tk_trace(1, "ora_lob::read_lob(%d,%d)", static_cast<int>(offset), static_cast<int>(kLobPiece));
+    const sword status = m_engine.check_status(
+        oci.OCILobRead(m_engine.service_context(), m_engine.error_handle(), m_locator, &amount,
+                       offset, out.data() + end, kLobPiece, nullptr, nullptr, 0, form));
+    const std::size_t bytes = amount < kLobPiece ? amount : kLobPiece;
+    std::size_t kept = bytes;
+    if (m_type_code == SQLT_CLOB) {
+      // A piece ends at its first zero byte, as a C string would.
+      const void* zero = std::memchr(out.data() + end, 0, bytes);
+      if (zero) kept = static_cast<std::size_t>(static_cast<const char*>(zero) -
+                                                reinterpret_cast<const char*>(out.data() + end));
+    }
+    end += kept;
+    offset += amount;
+    if (status != OCI_NEED_DATA) break;
+  }
+  out.resize(end);
 }
 
 void ora_lob::to_variant(ole_variant& out) {
   tk_trace(1, "ora_lob::to_variant");
   TK_ASSERT_AT(m_type_code == SQLT_CLOB || m_type_code == SQLT_BLOB, kLocation, 363);
-  m_piece.resize(kLobBuffer);
-  m_text.clear();
-  m_bytes.clear();
-  ub4 offset = 1;
-  for (;;) {
-    const ub4 amount = read_lob(offset, m_piece.data(), kLobPiece);
-    if (amount == 0) break;
-    // The amount counts characters for a CLOB and bytes for a BLOB; with a
-    // single-byte client character set the two agree.
-    const std::size_t bytes = amount < kLobPiece ? amount : kLobPiece;
-    if (m_type_code == SQLT_CLOB) {
-      // A piece ends at its first zero byte, as a C string would.
-      const void* zero = std::memchr(m_piece.data(), 0, bytes);
-      const std::size_t length =
-          zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - m_piece.data())
-               : bytes;
-      m_text.append(reinterpret_cast<const char*>(m_piece.data()), length);
-    } else {
-      m_bytes.insert(m_bytes.end(), m_piece.begin(), m_piece.begin() + static_cast<std::ptrdiff_t>(bytes));
-    }
-    offset += amount;
-  }
+  // An empty LOB is known by its length: no read at all, for a read at
+  // offset 1 of an empty LOB would start past its end.
+  const ub4 length = lob_length();
   if (m_type_code == SQLT_CLOB) {
-    out.attach_string(std::string_view(m_text));
+    m_text.clear();
+    if (length > 0) read_all(m_text, length);
+    out.swap_string(m_text);
   } else {
-    out.attach_binary(m_bytes);
+    m_bytes.clear();
+    if (length > 0) read_all(m_bytes, length);
+    out.swap_binary(m_bytes);
   }
 }
 

@@ -153,12 +153,15 @@ class ora_lob : public ora_type {
   void define(OCIStmt* statement, ub4 position) override;
 
  private:
-  ub4 read_lob(ub4 offset, unsigned char* buffer, ub4 amount);
+  ub4 lob_length();
+  template <typename Storage>
+  void read_all(Storage& out, ub4 length);
 
   OCILobLocator* m_locator = nullptr;
-  std::vector<unsigned char> m_piece;  // one read's buffer
-  std::string m_text;                  // the CLOB so far
-  std::vector<uint8_t> m_bytes;        // the BLOB so far
+  // The value being read; it changes places with the field's storage, so
+  // each holds one copy of a large value and keeps its room for the next.
+  std::string m_text;
+  std::vector<uint8_t> m_bytes;
 };
 
 // Every type without a handler: binds nothing, and every row reads

@@ -1,5 +1,7 @@
 #include "ora/query_results.h"
 
+#include <memory>
+
 #include "ora/session.h"
 #include "tk/exceptions.h"
 #include "tk/trace_log.h"
@@ -7,6 +9,15 @@
 // The source name of this file's internal-error codes. Users quote the codes,
 // so it stays as it is whatever happens to the file's name or code.
 constexpr char kLocation[] = "ora_qres";
+
+namespace {
+
+struct parameter_release {
+  const ora_oci* oci;
+  void operator()(OCIParam* parameter) const { oci->OCIDescriptorFree(parameter, OCI_DTYPE_PARAM); }
+};
+
+}  // namespace
 
 ora_stmt::ora_stmt() : m_engine(ora_engine::instance()) {
   tk_trace(1, "ora_stmt::ctor");
@@ -86,6 +97,10 @@ void ora_query_results::initialize(uint32_t column_count, const std::string& sta
     OCIParam* parameter = nullptr;
     engine.check_status(oci.OCIParamGet(m_stmt.handle(), OCI_HTYPE_STMT, error,
                                         reinterpret_cast<void**>(&parameter), i));
+    // The descriptor OCIParamGet allocates is the caller's to free (OCI
+    // Programmer's Guide, OCIParamGet()); the handler reads it only while
+    // it is made.
+    const std::unique_ptr<OCIParam, parameter_release> held(parameter, parameter_release{&oci});
     ub2 data_type = 0;
     engine.check_status(
         oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &data_type, nullptr, OCI_ATTR_DATA_TYPE, error));

@@ -45,6 +45,9 @@ const tk_error_entry oracle_error_table[oracle_error_count] = {
      "the DBA has locked the account."},
 };
 
+const char ora_invalid_handle_message[] =
+    "The Oracle client refused a handle as invalid (OCI_INVALID_HANDLE).";
+
 const char ora_missing_client_message[] =
     "The Oracle client and networking components were not found.\n"
     "These components are supplied by the Oracle Corporation and\n"
@@ -58,6 +61,37 @@ namespace {
 constexpr ub4 kErrorTextSize = 512;
 // v$version banners are short, but the column is defined generously.
 constexpr sb4 kBannerSize = 65536;
+
+// The client's character sets: 0 and 0 let NLS_LANG and NLS_NCHAR decide,
+// as a client does when nothing else is asked of it.
+constexpr ub2 kClientCharset = 0;
+constexpr ub2 kClientNationalCharset = 0;
+
+// Set at every logon, so that no user setting changes a value as it
+// travels. Numbers are fetched as text and read with "." as the decimal
+// point, while a client's NLS_LANG territory (GERMANY, FRANCE, ...) would
+// have the server send ",". Dates travel as the 7-byte DATE, not as text,
+// so no date format needs pinning.
+const char* const kSessionSettings[] = {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'"};
+
+// The first error record of a handle, without its line end; "" when none.
+std::string handle_error_text(const ora_oci& oci, void* handle, ub4 type) {
+  sb4 error_number = 0;
+  OraText text[kErrorTextSize] = {};
+  if (oci.OCIErrorGet(handle, 1, nullptr, &error_number, text, kErrorTextSize, type) != OCI_SUCCESS)
+    return std::string();
+  text[kErrorTextSize - 1] = 0;
+  std::string out(reinterpret_cast<const char*>(text));
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::string client_start_message(const std::string& reason, sword status) {
+  std::string message = "The Oracle client could not set up its environment";
+  message += reason.empty() ? " (status " + std::to_string(status) + ")." : ": " + reason;
+  message += "\nCheck NLS_LANG and the client's installation.";
+  return message;
+}
 
 const OraText* ora_text(const std::string& s) {
   return reinterpret_cast<const OraText*>(s.c_str());
@@ -109,9 +143,7 @@ ora_engine::~ora_engine() {
     tk_trace(2, "%s", e.what());
   }
   m_service_context = nullptr;
-  m_oci->OCIServerDetach(m_server, m_error, OCI_DEFAULT);
   try {
-    check_status(m_oci->OCIHandleFree(m_server, OCI_HTYPE_SERVER));
     check_status(m_oci->OCIHandleFree(m_error, OCI_HTYPE_ERROR));
   } catch (const tk_exception& e) {
     tk_trace(2, "%s", e.what());
@@ -119,6 +151,7 @@ ora_engine::~ora_engine() {
 }
 
 sword ora_engine::check_status(sword status) {
+  if (status == OCI_INVALID_HANDLE) throw tk_exception(ora_invalid_handle_message, el_recoverable);
   if (status != OCI_ERROR) return status;
   sb4 error_number = 0;
   OraText text[kErrorTextSize] = {};
@@ -134,23 +167,47 @@ const ora_oci& ora_engine::oci() const {
 
 void ora_engine::initialize() {
   tk_trace(2, "ora_engine::initialize");
-  std::string why;
-  ora_oci* oci = ora_load_client(ora_client_library_name(), &why);
+  std::string library;
+  std::string detail;
+  ora_oci* oci = ora_find_client(&library, &detail);
   if (!oci) {
-    tk_trace(2, "%s", why.c_str());
-    throw tk_exception(ora_missing_client_message, el_serious);
+    tk_exception missing(ora_missing_client_message, el_serious);
+    missing.set_detail(detail);
+    throw missing;
+  }
+  tk_trace(2, "Oracle client library: %s", library.c_str());
+
+  OCIEnv* environment = nullptr;
+  const sword created =
+      oci->OCIEnvNlsCreate(&environment, OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr,
+                           nullptr, 0, nullptr, kClientCharset, kClientNationalCharset);
+  if (created != OCI_SUCCESS && created != OCI_SUCCESS_WITH_INFO) {
+    // A client that refuses its environment (an invalid NLS_LANG, missing
+    // NLS data) may still hand out the handle, holding the reason.
+    std::string reason = environment ? handle_error_text(*oci, environment, OCI_HTYPE_ENV) : "";
+    if (environment) oci->OCIHandleFree(environment, OCI_HTYPE_ENV);
+    throw tk_exception(client_start_message(reason, created), el_serious);
+  }
+  OCIError* error = nullptr;
+  const sword allocated = oci->OCIHandleAlloc(environment, reinterpret_cast<void**>(&error),
+                                              OCI_HTYPE_ERROR, 0, nullptr);
+  if (allocated != OCI_SUCCESS) {
+    std::string reason = handle_error_text(*oci, environment, OCI_HTYPE_ENV);
+    oci->OCIHandleFree(environment, OCI_HTYPE_ENV);
+    throw tk_exception(client_start_message(reason, allocated), el_serious);
   }
   m_oci = oci;
-  // As in the client's own start-up sequence, these statuses are not
-  // checked: a broken environment shows at the first checked call.
-  m_oci->OCIInitialize(OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr);
-  m_oci->OCIEnvInit(&m_environment, OCI_DEFAULT, 0, nullptr);
-  m_oci->OCIHandleAlloc(m_environment, reinterpret_cast<void**>(&m_error), OCI_HTYPE_ERROR, 0,
-                        nullptr);
-  m_oci->OCIHandleAlloc(m_environment, reinterpret_cast<void**>(&m_server), OCI_HTYPE_SERVER,
-                        0, nullptr);
-  m_oci->OCIServerAttach(m_server, m_error, reinterpret_cast<const OraText*>(""), 0, OCI_DEFAULT);
+  m_environment = environment;
+  m_error = error;
   m_initialized = true;
+}
+
+void ora_engine::pin_session_settings() {
+  for (const char* statement : kSessionSettings) {
+    ora_stmt stmt;
+    stmt.prepare(statement);
+    stmt.execute(1);
+  }
 }
 
 std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
@@ -169,6 +226,7 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
                                static_cast<ub4>(password.size()), ora_text(service),
                                static_cast<ub4>(service.size())));
   m_service_context = context;
+  pin_session_settings();
   tk_trace(1, "The connection has been established");
   m_service = service;
   m_user = user;
@@ -181,7 +239,14 @@ void ora_engine::log_off() {
   tk_trace(2, "ora_engine::log_off");
   OCISvcCtx* old = m_service_context;
   m_service_context = nullptr;
-  check_status(m_oci->OCILogoff(old, m_error));
+  // After a lost connection the old session cannot end cleanly (OCI
+  // answers ORA-03114 and the like); it is gone either way, and a new
+  // logon must not fail for it.
+  try {
+    check_status(m_oci->OCILogoff(old, m_error));
+  } catch (const ora_exception& e) {
+    tk_trace(2, "%s", e.what());
+  }
 }
 
 int32_t ora_engine::get_records_cnt(const std::string& table_name) {

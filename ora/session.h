@@ -28,6 +28,8 @@ extern const tk_error_entry oracle_error_table[oracle_error_count];
 
 // The text shown when the client library cannot be loaded.
 extern const char ora_missing_client_message[];
+// The text of a call the client answered with OCI_INVALID_HANDLE.
+extern const char ora_invalid_handle_message[];
 
 // The code an Oracle error carries: its ORA- number (the low 16 bits) over
 // ora_error_code_base, e.g. 0x1003F9 for ORA-01017.
@@ -62,18 +64,21 @@ class ora_engine : public tk_singleton<ora_engine> {
   ora_engine();
   ~ora_engine();
 
-  // Logs on (logging off an earlier session first) and returns the catalog
-  // of the user's tables, owned by the caller. The first call sets up OCI; a
-  // missing client library raises tk_exception level 1, and the next call
-  // tries to load it again.
+  // Logs on (logging off an earlier session first), pins the session
+  // settings the program's reading relies on, and returns the catalog of the
+  // user's tables, owned by the caller. The first call sets up OCI; a missing
+  // client library, or an environment the client refuses (an invalid
+  // NLS_LANG), raises tk_exception level 1, and the next call tries again.
   std::unique_ptr<ora_database> open_db(const std::string& service, const std::string& user,
                                         const std::string& password);
 
   // Ends the session of the last logon, if any (the catalog it returned
-  // must be gone). Raises ora_exception when the server refuses.
+  // must be gone). A session that cannot end cleanly (the connection is
+  // lost) is gone all the same: the error is traced, not raised.
   void log_off();
 
-  // OCI_ERROR raises ora_exception with the error handle's first record;
+  // OCI_ERROR raises ora_exception with the error handle's first record,
+  // OCI_INVALID_HANDLE a level-0 tk_exception (ora_invalid_handle_message);
   // every other status is returned unchanged.
   sword check_status(sword status);
 
@@ -96,6 +101,7 @@ class ora_engine : public tk_singleton<ora_engine> {
 
  private:
   void initialize();
+  void pin_session_settings();
 
   bool m_initialized = false;
   std::string m_service;
@@ -107,7 +113,6 @@ class ora_engine : public tk_singleton<ora_engine> {
   // until the process ends.
   OCIEnv* m_environment = nullptr;
   OCIError* m_error = nullptr;
-  OCIServer* m_server = nullptr;
   OCISvcCtx* m_service_context = nullptr;
 
   oracle_version m_version = 0;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -226,6 +227,49 @@ size_t format_double(double v, char* buf) {
   }
   normalize_oracle(x);
   return format_number(x, buf);
+}
+
+namespace {
+
+// The longest text the TM format writes in fixed notation.
+constexpr size_t kTmFixedMax = 64;
+
+size_t format_scientific(const decnum& x, char* buf) {
+  char* p = buf;
+  if (x.neg) *p++ = '-';
+  *p++ = x.d[0];
+  if (x.n > 1) {
+    *p++ = '.';
+    std::memcpy(p, x.d + 1, static_cast<size_t>(x.n - 1));
+    p += x.n - 1;
+  }
+  const int e = x.exp - 1;  // 0.d1d2... * 10^exp = d1.d2... * 10^(exp - 1)
+  *p++ = 'E';
+  *p++ = e < 0 ? '-' : '+';
+  p += std::snprintf(p, 8, "%02d", e < 0 ? -e : e);
+  return static_cast<size_t>(p - buf);
+}
+
+}  // namespace
+
+size_t format_number_tm(std::string_view plain, char decimal, char* buf) {
+  size_t n;
+  if (plain.size() > kTmFixedMax) {
+    decnum x;
+    if (!parse_decimal(plain, x) || x.is_zero()) {
+      std::memmove(buf, plain.data(), plain.size());
+      n = plain.size();
+    } else {
+      n = format_scientific(x, buf);
+    }
+  } else {
+    std::memmove(buf, plain.data(), plain.size());
+    n = plain.size();
+  }
+  if (decimal != '.')
+    for (size_t i = 0; i < n; ++i)
+      if (buf[i] == '.') buf[i] = decimal;
+  return n;
 }
 
 bool to_int64(const decnum& x, int64_t& out) {

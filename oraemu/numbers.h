@@ -47,6 +47,15 @@ size_t format_int64(int64_t v, char* buf);
 // Text of a double as the server prints a NUMBER holding it.
 size_t format_double(double v, char* buf);
 
+// Oracle's default number-to-text conversion (the TM format: "fixed
+// notation unless the output exceeds 64 characters", then scientific;
+// Oracle Database SQL Language Reference, Format Models, TM) of a number
+// whose plain text is given, with decimal as the decimal character
+// (NLS_NUMERIC_CHARACTERS). Scientific form: 1E+100, -1.5E-130. Writes into
+// buf (at least kNumberTextMax bytes, may be plain's own storage) and
+// returns the length.
+size_t format_number_tm(std::string_view plain, char decimal, char* buf);
+
 bool to_int64(const decnum& x, int64_t& out);  // exact integers only
 double to_double(const decnum& x);
 

@@ -1,5 +1,6 @@
 // Environment, handles, attributes, logon and errors.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "oraemu/lexer.h"
@@ -39,7 +40,27 @@ sword OCIEnvInit(OCIEnv** envp, ub4, size_t xtramem_sz, void** usrmempp) {
     *usrmempp = env->user_memory.get();
   }
   *envp = env;
+  // The client reads NLS_LANG as it makes the environment. One it cannot
+  // use fails the creation, and the reason is on the environment handle
+  // it still hands out (OCIErrorGet with OCI_HTYPE_ENV), which the caller
+  // frees.
+  const char* lang = std::getenv("NLS_LANG");
+  std::optional<nls_locale> locale = parse_nls_lang(lang ? lang : "");
+  if (!locale) {
+    env->code = 12705;
+    env->text = ora_text(12705);
+    return OCI_ERROR;
+  }
+  env->locale = *locale;
   return OCI_SUCCESS;
+}
+
+// The character-set ids fix the client's sets whatever NLS_LANG says;
+// the stand-in's text is single-byte either way, so they change nothing
+// here. NLS_LANG's territory still counts.
+sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
+                      void (*)(void*, void*), size_t xtramemsz, void** usrmempp, ub2, ub2) {
+  return OCIEnvInit(envhpp, mode, xtramemsz, usrmempp);
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz, void** usrmempp) {
@@ -143,6 +164,7 @@ sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText*
     if (int code = injected("logon", "")) raise(code);
     std::string path = service_path(service_home(), view(dbname, dbname_len));
     std::shared_ptr<session> s = session::logon(path, view(username, uname_len), view(password, passwd_len));
+    s->set_numeric(env->locale);
     OCISvcCtx* svc = make<OCISvcCtx>(OCI_HTYPE_SVCCTX);
     svc->conn = std::make_shared<connection>();
     svc->conn->sess = std::move(s);
@@ -162,6 +184,10 @@ sword OCILogoff(OCISvcCtx* svchp, OCIError* errhp) {
   err->clear();
   if (!svc->conn) {
     err->set(1012);
+    return OCI_ERROR;
+  }
+  if (svc->conn->reading) {
+    err->set(3127);
     return OCI_ERROR;
   }
   svc->conn.reset();

@@ -6,6 +6,7 @@
 // statement's scratch string, which keeps its capacity between rows.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -147,11 +148,18 @@ std::string_view column_text(OCIStmt* st, const coltype& t, sqlite3_stmt* s, int
     }
     default: break;
   }
-  // Numbers, and expressions typed as text that hold numbers.
+  // Numbers, and expressions typed as text that hold numbers. A whole
+  // number held as an integer has neither a decimal point nor the length
+  // of an exponent form.
   if (vt == SQLITE_INTEGER) return {small, format_int64(sqlite3_column_int64(s, ci), small)};
-  if (vt == SQLITE_FLOAT) return {small, format_double(sqlite3_column_double(s, ci), small)};
-  const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, ci));
-  return {p, static_cast<size_t>(sqlite3_column_bytes(s, ci))};
+  std::string_view plain;
+  if (vt == SQLITE_FLOAT) {
+    plain = {small, format_double(sqlite3_column_double(s, ci), small)};
+  } else {
+    plain = {reinterpret_cast<const char*>(sqlite3_column_text(s, ci)), static_cast<size_t>(sqlite3_column_bytes(s, ci))};
+  }
+  if (!t.is_numeric()) return plain;
+  return {small, format_number_tm(plain, st->conn->sess->numeric().decimal, small)};
 }
 
 bool column_integer(const coltype& t, sqlite3_stmt* s, int ci, int vt, int64_t& out) {
@@ -201,7 +209,10 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
     if (p.how == conv::locator) {
       OCILobLocator* loc = live<OCILobLocator>(static_cast<OCILobLocator**>(d->valuep)[r], OCI_DTYPE_LOB);
       if (!loc) loc = live<OCILobLocator>(static_cast<OCILobLocator**>(d->valuep)[r], OCI_DTYPE_FILE);
-      if (loc) loc->valid = false;
+      if (loc) {
+        loc->end_stream();
+        loc->valid = false;
+      }
     }
     return 0;
   }
@@ -314,10 +325,14 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
       if (!loc) raise(22275);
       const char* p = vt == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(s, ci))
                                                                 : reinterpret_cast<const char*>(sqlite3_column_text(s, ci));
-      loc->data.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, ci)));
+      loc->end_stream();
+      if (!loc->own.empty()) std::string().swap(loc->own);
+      loc->bytes = p ? p : "";
+      loc->size = static_cast<size_t>(sqlite3_column_bytes(s, ci));
+      loc->row_of = st->row;
+      loc->row = *st->row;
       loc->kind = t.t;
       loc->valid = true;
-      loc->streaming = false;
       if (d->indp) d->indp[r] = 0;
       if (d->rlenp) d->rlenp[r] = static_cast<ub2>(sizeof(OCILobLocator*));
       if (d->rcodep) d->rcodep[r] = 0;
@@ -328,7 +343,32 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
   return 0;
 }
 
+// The locators of row r of an array fetch, before the fetch moves on.
+void keep_lobs(OCIStmt* st, ub4 r) {
+  for (const define_plan& p : st->plan) {
+    if (p.how != conv::locator) continue;
+    void* slot = static_cast<OCILobLocator**>(p.d->valuep)[r];
+    OCILobLocator* loc = live<OCILobLocator>(slot, p.d->dty == SQLT_BFILEE ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
+    if (!loc) loc = live<OCILobLocator>(slot, OCI_DTYPE_LOB);
+    if (loc && loc->valid && loc->row_alive()) loc->keep();
+  }
+}
+
 }  // namespace
+
+ub4 prefetch_batch(const OCIStmt* st) {
+  if (st->cur->has_long_or_lob()) return 1;
+  ub4 rows = st->prefetch_rows;
+  if (st->prefetch_memory > 0) {
+    size_t per_row = 0;
+    for (const column_desc& col : st->cur->columns()) per_row += col.type.data_size();
+    if (per_row == 0) per_row = 1;
+    const size_t fit = st->prefetch_memory / per_row;
+    const ub4 by_memory = fit == 0 ? 1 : fit > UINT32_MAX ? UINT32_MAX : static_cast<ub4>(fit);
+    rows = rows == 0 ? by_memory : std::min(rows, by_memory);
+  }
+  return rows == 0 ? 1 : rows;
+}
 
 sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows) {
   st->rows_fetched = 0;
@@ -337,7 +377,7 @@ sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows) {
     return OCI_NO_DATA;
   }
   if (!st->planned) make_plan(st);
-  const ub4 batch = st->cur->has_long_or_lob() || st->prefetch_rows == 0 ? 1 : st->prefetch_rows;
+  const ub4 batch = prefetch_batch(st);
   ub4 got = 0;
   bool cut = false;
   int null_error = 0;
@@ -347,6 +387,8 @@ sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows) {
       round_trip(trip::fetch);
       st->batch_left = batch;
     }
+    if (r > 0) keep_lobs(st, r - 1);
+    st->leave_row();
     if (!st->cur->next()) {
       st->st = OCIStmt::state::done;
       break;

@@ -59,6 +59,7 @@ sword misuse(const char* fn, const std::string& what, sword status) {
 }  // namespace oraemu
 
 void OCIStmt::drop_cursor() {
+  leave_row();
   cur.reset();
   for (OCIParam* p : params)
     if (p) oraemu::destroy_handle(p);

@@ -18,6 +18,7 @@
 
 #include "oci/oci_api.h"
 #include "oraemu/errors.h"
+#include "oraemu/nls.h"
 #include "oraemu/session.h"
 
 namespace oraemu {
@@ -40,6 +41,11 @@ struct handle_base {
 struct connection {
   std::shared_ptr<session> sess;
   bool broken = false;  // the "server" went away (ORA-03113 and kin)
+  // The locator of a piecewise LOB read under way: until its last piece
+  // every other call on the session fails with ORA-03127 (OCI Programmer's
+  // Guide, OCILobRead(): in polling mode the application must call
+  // OCILobRead() until it returns OCI_SUCCESS before any other call).
+  const void* reading = nullptr;
 };
 
 // Registry and quarantine.
@@ -60,6 +66,7 @@ struct fault {
   std::string kind;   // logon, execute, fetch, describe, lob
   std::string match;  // statement text that must contain it (any case); empty: every call
   uint64_t nth = 0;
+  bool and_later = false;  // "n+": every call from the n-th on fails
   int code = 0;
   uint64_t seen = 0;
 };
@@ -73,7 +80,7 @@ struct settings {
 settings& config();
 void reload_config();
 
-enum class trip { logon, execute, fetch, lob };
+enum class trip { logon, execute, fetch, lob, lob_length };
 // One call that crosses the network: counted, and slowed by ORAEMU_LATENCY_US.
 void round_trip(trip kind);
 void count_fetch_call();
@@ -94,6 +101,7 @@ sword misuse(const char* fn, const std::string& what, sword status);
 struct OCIEnv : oraemu::handle_base {
   int code = 0;  // an error on the environment itself (OCIErrorGet with OCI_HTYPE_ENV)
   std::string text;
+  oraemu::nls_locale locale;  // from NLS_LANG, for the sessions logged on through it
 };
 
 struct OCIError : oraemu::handle_base {
@@ -148,10 +156,51 @@ struct OCIParam : oraemu::handle_base {
 struct OCILobLocator : oraemu::handle_base {
   bool valid = false;  // set by a fetch
   oraemu::otype kind = oraemu::otype::clob;
-  std::string data;
+  // The value is read in place from the fetched row, never copied: it lives
+  // while the statement stays on that row (row_of counts the statement's
+  // rows). The real client's locators outlive the row; the program reads a
+  // LOB before its next fetch, and a later read is reported as misuse. Only
+  // the earlier rows of an array fetch are copied out (keep()).
+  const char* bytes = nullptr;
+  size_t size = 0;
+  std::weak_ptr<const uint64_t> row_of;
+  uint64_t row = 0;
   bool streaming = false;  // a piecewise read is under way
   size_t stream_pos = 0, stream_end = 0;
-  void release() override { std::string().swap(data); }
+  std::weak_ptr<oraemu::connection> stream_on;
+
+  std::string own;  // the value, once copied out of its row (keep())
+
+  // Copies the value out of the row, for a locator that must outlive it
+  // (an earlier row of an array fetch).
+  void keep() {
+    if (bytes == own.data()) return;
+    own.assign(bytes, size);
+    bytes = own.data();
+    row_of = kept_row();
+    row = 0;
+  }
+  static const std::shared_ptr<const uint64_t>& kept_row() {
+    static const auto* forever = new std::shared_ptr<const uint64_t>(std::make_shared<const uint64_t>(0));
+    return *forever;
+  }
+  bool row_alive() const {
+    std::shared_ptr<const uint64_t> current = row_of.lock();
+    return current && *current == row;
+  }
+  // Ends a piecewise read, freeing the session for other calls.
+  void end_stream() {
+    streaming = false;
+    if (std::shared_ptr<oraemu::connection> c = stream_on.lock())
+      if (c->reading == this) c->reading = nullptr;
+    stream_on.reset();
+  }
+  void release() override {
+    end_stream();
+    bytes = nullptr;
+    size = 0;
+    std::string().swap(own);
+  }
 };
 
 struct OCIDescribe : oraemu::handle_base {};
@@ -190,7 +239,11 @@ struct OCIStmt : oraemu::handle_base {
   bool planned = false;
   std::vector<oraemu::define_plan> plan;
   std::string scratch;  // text of a converted value, reused row after row
+  // Counts the rows the statement has left; LOB locators read the row they
+  // were filled from only while it is the current one.
+  std::shared_ptr<uint64_t> row = std::make_shared<uint64_t>(0);
 
+  void leave_row() { ++*row; }
   void drop_cursor();
   void release() override;
 };
@@ -199,6 +252,11 @@ namespace oraemu {
 
 // Fetches up to nrows rows into the defines (oci_fetch.cpp).
 sword fetch_rows(OCIStmt* st, OCIError* err, ub4 nrows);
+// Rows per round trip: OCI_ATTR_PREFETCH_ROWS, bounded by
+// OCI_ATTR_PREFETCH_MEMORY over the row's describe size (OCI Programmer's
+// Guide, "Prefetching Rows": with both set, the lower bound wins); one row
+// for a query with a LONG or LOB column, as the client does.
+ub4 prefetch_batch(const OCIStmt* st);
 
 }  // namespace oraemu
 

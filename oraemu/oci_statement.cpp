@@ -56,6 +56,10 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     err->set(3114);
     return OCI_ERROR;
   }
+  if (svc->conn->reading) {
+    err->set(3127);
+    return OCI_ERROR;
+  }
   round_trip(trip::execute);
   std::shared_ptr<connection> conn = svc->conn;
   try {
@@ -68,12 +72,13 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
     st->row_count = 0;
     st->rows_fetched = 0;
     st->batch_left = 0;
+    st->leave_row();
     if (st->cur->what() == cursor::kind::query) {
       st->cur->start();
       st->st = OCIStmt::state::executed;
       if (iters == 0 || (mode & OCI_DESCRIBE_ONLY)) return OCI_SUCCESS;
       // The first rows travel back with the execute.
-      ub4 batch = st->cur->has_long_or_lob() || st->prefetch_rows == 0 ? 1 : st->prefetch_rows;
+      ub4 batch = prefetch_batch(st);
       st->batch_left = batch > iters ? batch : iters;
       return fetch_rows(st, err, iters);
     }
@@ -104,6 +109,10 @@ sword OCIStmtFetch2(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation,
   }
   if (st->conn->broken) {
     err->set(3114);
+    return OCI_ERROR;
+  }
+  if (st->conn->reading) {
+    err->set(3127);
     return OCI_ERROR;
   }
   if (int code = injected("fetch", st->text)) return fail(err, ora_error(code, ora_text(code)), st->conn);

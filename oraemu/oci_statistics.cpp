@@ -6,7 +6,8 @@
 //                          the n-th call of that kind (counted from
 //                          OCIEnvInit) fails with ORA-code; with /text only
 //                          calls whose statement contains text (any case)
-//                          count. Kinds: logon, execute, fetch, describe, lob.
+//                          count; with n+ the n-th and every later call
+//                          fails. Kinds: logon, execute, fetch, describe, lob.
 //   ORAEMU_STRICT=1        misuse is printed to stderr and aborts
 #include <atomic>
 #include <chrono>
@@ -27,7 +28,7 @@ settings g_settings;
 std::atomic<bool> g_loaded{false};
 
 std::atomic<uint64_t> g_round_trips{0}, g_logons{0}, g_executes{0}, g_fetch_trips{0}, g_fetch_calls{0}, g_rows{0},
-    g_lob_reads{0};
+    g_lob_reads{0}, g_lob_lengths{0};
 
 void load() {
   settings s;
@@ -54,7 +55,9 @@ void load() {
           f.match = upper(f.kind.substr(slash + 1));
           f.kind = f.kind.substr(0, slash);
         }
-        f.nth = std::strtoull(item.c_str() + c1 + 1, nullptr, 10);
+        char* end = nullptr;
+        f.nth = std::strtoull(item.c_str() + c1 + 1, &end, 10);
+        f.and_later = end && *end == '+';
         f.code = std::atoi(item.c_str() + c2 + 1);
         if (f.nth > 0 && f.code > 0) s.faults.push_back(f);
       } else if (!item.empty()) {
@@ -92,6 +95,7 @@ void reset_stats() {
   g_fetch_calls = 0;
   g_rows = 0;
   g_lob_reads = 0;
+  g_lob_lengths = 0;
 }
 
 void round_trip(trip kind) {
@@ -101,6 +105,7 @@ void round_trip(trip kind) {
     case trip::execute: ++g_executes; break;
     case trip::fetch: ++g_fetch_trips; break;
     case trip::lob: ++g_lob_reads; break;
+    case trip::lob_length: ++g_lob_lengths; break;
   }
   long us = config().latency_us;
   if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -120,7 +125,8 @@ int injected(const char* kind, std::string_view text) {
       if (up.empty()) up = upper(text);
       if (up.find(f.match) == std::string::npos) continue;
     }
-    if (++f.seen == f.nth) return f.code;
+    ++f.seen;
+    if (f.seen == f.nth || (f.and_later && f.seen > f.nth)) return f.code;
   }
   return 0;
 }
@@ -142,11 +148,11 @@ void write_stats() {
   if (!f) return;
   std::fprintf(f,
                "round_trips %llu\nlogon %llu\nexecute %llu\nfetch %llu\nlob_read %llu\nfetch_calls %llu\nrows "
-               "%llu\n",
+               "%llu\nlob_length %llu\n",
                static_cast<unsigned long long>(g_round_trips.load()), static_cast<unsigned long long>(g_logons.load()),
                static_cast<unsigned long long>(g_executes.load()), static_cast<unsigned long long>(g_fetch_trips.load()),
                static_cast<unsigned long long>(g_lob_reads.load()), static_cast<unsigned long long>(g_fetch_calls.load()),
-               static_cast<unsigned long long>(g_rows.load()));
+               static_cast<unsigned long long>(g_rows.load()), static_cast<unsigned long long>(g_lob_lengths.load()));
   std::fclose(f);
   std::rename(tmp.c_str(), path.c_str());
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "oraemu/nls.h"
 #include "oraemu/types.h"
 
 struct sqlite3;
@@ -116,6 +117,11 @@ class session {
   const std::string& user() const { return user_; }
   sqlite3* db() const { return db_; }
 
+  // The session's NLS_NUMERIC_CHARACTERS: the client's territory at logon,
+  // then whatever ALTER SESSION sets.
+  const nls_locale& numeric() const { return numeric_; }
+  void set_numeric(const nls_locale& n) { numeric_ = n; }
+
   // Translates and compiles one statement (no trailing ';').
   std::unique_ptr<cursor> prepare(std::string_view sql);
   // Runs a script of statements; stops at the first error, which it raises
@@ -149,7 +155,11 @@ class session {
   // Compiles SQLite text into the cursor's statement (SQLite's error raised
   // as Oracle's).
   void compile(cursor& c, const std::string& sqlite_sql);
+  // ALTER SESSION SET name = 'value' ...: NLS_NUMERIC_CHARACTERS is
+  // honoured, other parameters are accepted and ignored.
+  void alter_session(const std::vector<token>& t);
 
+  nls_locale numeric_;
   sqlite3* db_ = nullptr;
   std::string user_;
   std::vector<int64_t> temp_ready_;

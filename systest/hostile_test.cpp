@@ -151,7 +151,8 @@ TEST(Hostile, TableListFiles) {
       {"a very long line", "EMP\n" + very_long + "\nCOLS\n", {"COLS", "EMP"}, {std::string(254, 'Q')}},
       {"binary bytes", std::string("EMP\n\x01\x02\xff\xfe\n\x7f" "EMP\n", 14) + "COLS\n", {"COLS", "EMP"},
        {std::string("\x01\x02\xff\xfe", 4), std::string("\x7f" "EMP", 4)}},
-      {"a zero byte inside a name", std::string("EM\0P\nEMP\n", 9), {"EMP"}, {std::string("EM\0P", 4)}},
+      // A name ends at a zero byte: looked up and reported without the rest.
+      {"a zero byte inside a name", std::string("EM\0P\nEMP\n", 9), {"EMP"}, {"EM"}},
       // Names are taken as they are: no trimming, no case change.
       {"spaces and case", " EMP\nEMP \nemp\nEMP\n", {"EMP"}, {" EMP", "EMP ", "emp"}},
       // Only empty lines: every table of the source.

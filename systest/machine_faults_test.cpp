@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -215,6 +216,58 @@ TEST(MachineFaults, ReadOnlyFolderOrLockedTableFile) {
     }
     EXPECT_EQ(after, before);
     converted(dest);
+  }
+}
+
+// A table file the running user cannot read is still a table: mode 2 skips
+// it, modes 1 and 3 report it, mode 0 reports that it could not delete it,
+// and none of them replaces it. As root the file is root's (mode 600) and
+// the agent runs as "nobody"; otherwise the file is the user's own, made
+// unreadable.
+TEST(MachineFaults, AnUnreadableTableIsNeverReplaced) {
+  const bool root = geteuid() == 0;
+  has_clob["Y"] = true;
+  static const oracle_service old_rows(table_sql("Y", 2));
+  static const oracle_service new_rows(table_sql("Y", 1));
+  struct unreadable_case {
+    const char* mode;
+    mode_t folder_mode;  // anyone may write; 01777 also keeps others' files
+    int status;
+    std::vector<std::string> reports;
+  };
+  const unreadable_case cases[] = {
+      {"--mode=2", 0777, 0, {}},
+      {"--mode=3", 0777, 255, {"Y: Error opening file"}},
+      {"--mode=1", 0777, 255, {"Y: Permission denied"}},
+      {"--mode=0", 01777, 255, {"These table files could not be deleted: Y.dbf (Operation not permitted)"}},
+  };
+  for (const unreadable_case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    if (!root && std::string(c.mode) == "--mode=0") {
+      std::printf("mode 0 skipped: only root can leave a file the agent may not delete in a folder it may write\n");
+      continue;
+    }
+    temp_dir work;
+    const std::string dest = work / "dest";
+    ASSERT_EQ(old_rows.agent({"--dest=" + dest}).status, 0);
+    chmod((dest + "/Y.dbf").c_str(), 0600);
+    const auto before = snapshot(dest);
+    struct stat owner_before {};
+    stat((dest + "/Y.dbf").c_str(), &owner_before);
+    if (!root) chmod((dest + "/Y.dbf").c_str(), 0);
+    chmod(dest.c_str(), c.folder_mode);
+
+    const run_result r = new_rows.agent({"--dest=" + dest, c.mode}, {}, root ? as_nobody : std::vector<std::string>{});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(reports_of(r.out), c.reports) << r.out;
+    EXPECT_FALSE(contains(r.out, "Converting table Y")) << r.out;
+
+    chmod((dest + "/Y.dbf").c_str(), 0600);
+    EXPECT_EQ(snapshot(dest), before);
+    struct stat owner_after {};
+    stat((dest + "/Y.dbf").c_str(), &owner_after);
+    EXPECT_EQ(owner_after.st_uid, owner_before.st_uid);
+    EXPECT_EQ(converted(dest), (std::map<std::string, int>{{"Y", 2}}));
   }
 }
 

@@ -32,6 +32,10 @@ class tk_exception : public std::exception {
   const std::string& message() const noexcept { return m_message; }
   int32_t code() const noexcept { return m_code; }
   int32_t level() const noexcept { return m_level; }
+  // A line shown after the message (never in place of it), e.g. what was
+  // tried before a failure; empty for most failures.
+  const std::string& detail() const noexcept { return m_detail; }
+  void set_detail(std::string detail) { m_detail = std::move(detail); }
 
  protected:
   void set_message(std::string message);
@@ -41,6 +45,7 @@ class tk_exception : public std::exception {
   std::string m_message;
   int32_t m_code;
   int32_t m_level;
+  std::string m_detail;
 };
 
 // A failed system call: level 1, code = errno, message = the system's text

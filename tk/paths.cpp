@@ -211,11 +211,16 @@ std::string without_trailing_sep(std::string path) {
 
 }  // namespace
 
+std::string tk_normal_path(const std::string& path) {
+  const std::string normal = without_trailing_sep(tk_fname(path).full_path());
+  return normal.empty() ? std::string(1, kSep) : normal;
+}
+
 void tk_create_folders(const std::string& path) {
   tk_trace(2, "common_create_path(%s)", path.c_str());
   if (tk_is_folder(path)) return;
 
-  tk_fname level(without_trailing_sep(tk_fname(path).full_path()));
+  tk_fname level(tk_normal_path(path));
   std::stack<std::string> missing;
   for (;;) {
     tk_trace(1, "Store level '%s'", level.name().c_str());

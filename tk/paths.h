@@ -77,6 +77,13 @@ bool tk_is_file_exist(const std::string& name, int access);
 // tk_is_path_exist.
 bool tk_is_folder(const std::string& path);
 
+// The path made absolute, with "." and ".." resolved in its text (as
+// tk_fname does, not against the disk: "missing/../target" is "target" even
+// when "missing" does not exist) and no trailing separator. The folder
+// creation works on this form; a caller that goes on to use the folder uses
+// it too, so that every step names the same folder.
+std::string tk_normal_path(const std::string& path);
+
 // Creates the folder and every missing parent. Raises a level-1 tk_exception
 // for a level without a name (an unresolvable path) and tk_exception_ex when
 // the system refuses to create a folder; levels made before stay. Traced

@@ -138,6 +138,12 @@ class ole_variant {
   // error (ole_var line 653).
   void attach_binary(const uint8_t* bytes, int32_t count);
   void attach_binary(const std::vector<uint8_t>& bytes);
+  // Kind 8 or a byte array holding the caller's storage, which receives the
+  // value's earlier storage in exchange: a large text or array changes hands
+  // without a copy, and the storage comes back for the next value. The text
+  // must hold no zero byte (attach_string would end it there).
+  void swap_string(std::string& text) noexcept;
+  void swap_binary(std::vector<uint8_t>& bytes) noexcept;
   // Makes the value a byte array of size zero bytes, or resizes the byte
   // array it already is. A negative size is an internal error (ole_var line
   // 694 for a resize, 682 otherwise).

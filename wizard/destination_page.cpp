@@ -1,9 +1,15 @@
 #include "wizard/destination_page.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "common/existing_destination_dialog.h"
 #include "dbf/file_lookup.h"
@@ -58,6 +64,13 @@ sel_file_page::sel_file_page()
   path->setMinimumWidth(dialog_units(this, 190, 14).width());
   auto* path_label = new QLabel(tr("Path to &DBF database:"), this);
   path_label->setBuddy(path);
+  auto* browse = new QPushButton(tr("B&rowse..."), this);
+  browse->setObjectName(QLatin1String(browse_button_name));
+  browse->setAutoDefault(false);
+  connect(browse, &QPushButton::clicked, this, &sel_file_page::on_browse);
+  auto* path_row = new QHBoxLayout;
+  path_row->addWidget(path, 1);
+  path_row->addWidget(browse);
 
   auto* group = new QGroupBox(tr(" Conversion settings: "), this);
   auto* definitions = new plain_check_box(tr("&Convert table definitions only"), group);
@@ -76,10 +89,29 @@ sel_file_page::sel_file_page()
   layout->addWidget(intro);
   layout->addSpacing(dialog_units(this, 0, 4).height());
   layout->addWidget(path_label);
-  layout->addWidget(path);
+  layout->addLayout(path_row);
   layout->addSpacing(dialog_units(this, 0, 8).height());
   layout->addWidget(group);
   layout->addStretch();
+}
+
+void sel_file_page::on_browse() {
+  tk_trace(2, "sel_file_page::on_browse");
+  auto* path = control<QLineEdit>(control_destination);
+  // The typed folder, or the nearest one above it that exists.
+  std::filesystem::path start = path->text().trimmed().toStdString();
+  std::error_code error;
+  while (!start.empty() && !std::filesystem::is_directory(start, error)) {
+    const std::filesystem::path parent = start.parent_path();
+    start = parent == start ? std::filesystem::path() : parent;
+  }
+  QFileDialog dialog(this, tr("Choose the DBF database folder"),
+                     start.empty() ? QDir::homePath() : QString::fromStdString(start.string()));
+  dialog.setObjectName(QLatin1String(browse_dialog_name));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  path->setText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
 }
 
 bool sel_file_page::page_init() {
@@ -121,11 +153,13 @@ int sel_file_page::on_next() {
 
 int sel_file_page::check_destination() {
   tarnwell_convertor& driver = tarnwell_convertor::instance();
-  const std::string folder = driver.destination();
-  if (folder.empty()) {
+  if (driver.destination().empty()) {
     wizard_shell::message("You should enter path to DBF database");
     return stay;
   }
+  // One form of the path for every later step (see tk_normal_path).
+  const std::string folder = tk_normal_path(driver.destination());
+  driver.set_destination(folder);
   if (tk_is_folder(folder)) return check_existing_folder(folder);
   if (tk_is_file_exist(folder, tk_access_read)) {
     wizard_shell::error("You should enter path to DBF database, not a file name");

@@ -4,7 +4,8 @@
 // the user picks a destination mode for it (the existing-destination
 // dialog; "overwrite the entire database" is asked once more, naming what
 // will go, and the folder is emptied only when the conversion starts); a
-// missing one is created once the user agrees.
+// missing one is created once the user agrees. Browse... beside the path
+// picks the folder in the platform's folder dialog instead of typing it.
 #pragma once
 
 #include <string>
@@ -28,6 +29,9 @@ class sel_file_page : public wizard_page {
   Q_OBJECT
  public:
   static constexpr int max_text = 259;
+  // Object names of the Browse... button and of its folder dialog.
+  static constexpr char browse_button_name[] = "browse_button";
+  static constexpr char browse_dialog_name[] = "browse_dialog";
 
   sel_file_page();
 
@@ -37,6 +41,11 @@ class sel_file_page : public wizard_page {
 
   // The edit box and the check boxes into the driver.
   void store_file_info();
+
+ public slots:
+  // Opens the folder dialog at the typed path (or the nearest folder above
+  // it that exists); a folder chosen there replaces the typed path.
+  void on_browse();
 
  private:
   int check_destination();

@@ -4,9 +4,12 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "engine/converter.h"
 #include "gui2/controls.h"
@@ -50,7 +53,8 @@ std::string name_of(const QListWidgetItem* item) {
 QListWidget* make_list(QWidget* parent, int id) {
   auto* list = new QListWidget(parent);
   list->setObjectName(control_name(id));
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Shift and Ctrl pick several entries; a plain click still picks one.
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setSortingEnabled(true);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -61,17 +65,34 @@ QListWidget* make_list(QWidget* parent, int id) {
   return list;
 }
 
-// The entry the list's keyboard actions are on: the selected one, else the
-// current one (outlined only, as after the focus came by Tab).
-QListWidgetItem* entry_to_move(QListWidget* list) {
-  const QList<QListWidgetItem*> chosen = list->selectedItems();
-  return chosen.isEmpty() ? list->currentItem() : chosen.first();
+// Selects the shown entry at `row` or the first shown one after it, else
+// the last shown one before it (entries hidden by the filter are passed
+// over). Answers false when the list shows no entry.
+bool select_near(QListWidget* list, int row) {
+  for (int r = row; r < list->count(); ++r)
+    if (!list->item(r)->isHidden()) {
+      list->setCurrentRow(r);
+      return true;
+    }
+  for (int r = std::min(row, list->count()) - 1; r >= 0; --r)
+    if (!list->item(r)->isHidden()) {
+      list->setCurrentRow(r);
+      return true;
+    }
+  return false;
 }
 
-// Selects entry `row` of the list, or its last entry when row is past the end.
-void select_near(QListWidget* list, int row) {
-  if (list->count() == 0) return;
-  list->setCurrentRow(row < list->count() ? row : list->count() - 1);
+// The selected entries' rows, from the last to the first, so taking each
+// out leaves the rows of the others as they were. Without a selection, the
+// current entry (outlined only, as after the focus came by Tab) is the one
+// the keyboard means.
+std::vector<int> selected_rows_from_last(const QListWidget* list) {
+  std::vector<int> rows;
+  for (const QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
+  const QListWidgetItem* current = list->currentItem();
+  if (rows.empty() && current && !current->isHidden()) rows.push_back(list->row(current));
+  std::sort(rows.rbegin(), rows.rend());
+  return rows;
 }
 
 }  // namespace
@@ -86,6 +107,11 @@ sel_tables_page::sel_tables_page()
   auto* selected_label = new QLabel(this);
   selected_label->setObjectName(control_name(control_selected_label));
   available_ = make_list(this, control_available_list);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QLatin1String(filter_name));
+  filter_->setPlaceholderText(tr("Filter"));
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this, &sel_tables_page::apply_filter);
   selected_ = make_list(this, control_selected_list);
   available_label->setBuddy(available_);
   selected_label->setBuddy(selected_);
@@ -127,9 +153,10 @@ sel_tables_page::sel_tables_page()
   auto* grid = new QGridLayout;
   grid->addWidget(available_label, 0, 0);
   grid->addWidget(selected_label, 0, 2);
-  grid->addWidget(available_, 1, 0);
-  grid->addLayout(buttons, 1, 1);
-  grid->addWidget(selected_, 1, 2);
+  grid->addWidget(filter_, 1, 0);
+  grid->addWidget(available_, 2, 0);
+  grid->addLayout(buttons, 2, 1);
+  grid->addWidget(selected_, 1, 2, 2, 1);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(2, 1);
   auto* layout = new QVBoxLayout(this);
@@ -156,8 +183,22 @@ bool sel_tables_page::page_init() {
 void sel_tables_page::fill_lists() {
   available_->clear();
   selected_->clear();
+  filter_->clear();
   for (const std::string& name : names_) available_->addItem(new table_item(name));
   if (available_->count() > 0) available_->setCurrentRow(0);
+}
+
+void sel_tables_page::apply_filter() {
+  const QString text = filter_->text();
+  for (int row = 0; row < available_->count(); ++row) {
+    QListWidgetItem* item = available_->item(row);
+    const bool hidden = !item->text().contains(text, Qt::CaseInsensitive);
+    item->setHidden(hidden);
+    // What the user cannot see is not added.
+    if (hidden) item->setSelected(false);
+  }
+  QListWidgetItem* current = available_->currentItem();
+  if (!current || current->isHidden()) select_near(available_, 0);
 }
 
 void sel_tables_page::move_to_selected(int index) {
@@ -174,13 +215,10 @@ void sel_tables_page::move_to_available(int index) {
 
 void sel_tables_page::on_add() {
   tk_trace(2, "sel_tables_page::on_add");
-  QListWidgetItem* chosen = entry_to_move(available_);
-  if (!chosen) return;
-  const int row = available_->row(chosen);
-  move_to_selected(row);
-  if (available_->count() > 0) {
-    select_near(available_, row);
-  } else {
+  const std::vector<int> rows = selected_rows_from_last(available_);
+  if (rows.empty()) return;
+  for (int row : rows) move_to_selected(row);
+  if (!select_near(available_, rows.back())) {
     selected_->setFocus();
     selected_->setCurrentRow(0);
   }
@@ -188,31 +226,35 @@ void sel_tables_page::on_add() {
 
 void sel_tables_page::on_add_all() {
   tk_trace(2, "sel_tables_page::on_add_all");
-  const bool had_entries = available_->count() > 0;
-  while (available_->count() > 0) move_to_selected(0);
+  // Only what the filter shows.
+  bool moved = false;
+  for (int row = available_->count() - 1; row >= 0; --row) {
+    if (available_->item(row)->isHidden()) continue;
+    move_to_selected(row);
+    moved = true;
+  }
   selected_->setFocus();
-  if (had_entries) selected_->setCurrentRow(0);
+  if (moved) selected_->setCurrentRow(0);
 }
 
 void sel_tables_page::on_delete() {
   tk_trace(2, "sel_tables_page::on_delete");
-  QListWidgetItem* chosen = entry_to_move(selected_);
-  if (!chosen) return;
-  const int row = selected_->row(chosen);
-  move_to_available(row);
-  if (selected_->count() > 0) {
-    select_near(selected_, row);
-  } else {
+  const std::vector<int> rows = selected_rows_from_last(selected_);
+  if (rows.empty()) return;
+  for (int row : rows) move_to_available(row);
+  apply_filter();
+  if (!select_near(selected_, rows.back())) {
     available_->setFocus();
-    available_->setCurrentRow(0);
+    select_near(available_, 0);
   }
 }
 
 void sel_tables_page::on_del_all() {
   tk_trace(2, "sel_tables_page::on_del_all");
   while (selected_->count() > 0) move_to_available(0);
+  apply_filter();
   available_->setFocus();
-  available_->setCurrentRow(0);
+  select_near(available_, 0);
 }
 
 bool sel_tables_page::store_selection() {
@@ -258,7 +300,7 @@ bool sel_tables_page::eventFilter(QObject* watched, QEvent* event) {
              list->selectedItems().isEmpty()) {
     // The focused list's current entry is also its selected one, so what
     // is outlined is what the buttons move.
-    list->setCurrentRow(list->currentRow() < 0 ? 0 : list->currentRow());
+    select_near(list, list->currentRow() < 0 ? 0 : list->currentRow());
     if (QListWidgetItem* item = list->currentItem()) item->setSelected(true);
   }
   return wizard_page::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 // merged into and deleted with their companion files.
 #include <gtest/gtest.h>
 
+#include "dbf/file_lookup.h"
 #include "dbf/folder_database.h"
 #include "dbf/table_file.h"
 #include "dbf/tests/test_support.h"
@@ -169,6 +170,135 @@ TEST(dbf_database, a_record_too_long_for_the_header_is_refused) {
     EXPECT_EQ(e.message(), "Record is too long for a DBF file");
   }
   EXPECT_FALSE(file_exists(dir.file("wide.dbf")));
+}
+
+// The memo text of each record, read through our reader.
+std::vector<std::string> memo_texts(dbf_database& db, const std::string& table) {
+  auto t = db.get_table(table, dbf_recordset::open_read);
+  std::vector<std::string> seen;
+  for (t->first(); t->fetch_row(); t->next()) seen.push_back((*t->get_item())[1].to_string());
+  return seen;
+}
+
+// A case-sensitive file system may hold tables that differ only in case:
+// each name denotes its own file, with its own memo file.
+TEST(dbf_database, tables_that_differ_only_in_case_keep_their_own_files) {
+  temp_dir dir;
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    append(*db.create_new_table("EMP", two_columns(true)), 1, "upper");
+    append(*db.create_new_table("emp", two_columns(true)), 2, "lower");
+  }
+  dbf_database db(dir.path(), dbf_database::flag_merge);
+  EXPECT_EQ(db.get_full_table_name("EMP"), dir.file("EMP.dbf"));
+  EXPECT_EQ(db.get_full_table_name("emp"), dir.file("emp.dbf"));
+  EXPECT_EQ(memo_texts(db, "EMP"), std::vector<std::string>{"upper"});
+  EXPECT_EQ(memo_texts(db, "emp"), std::vector<std::string>{"lower"});
+
+  // Deleting EMP takes EMP's memo file, not emp's; a new EMP is a new,
+  // empty table, not emp opened in its place.
+  const std::string lower_table = read_file(dir.file("emp.dbf"));
+  const std::string lower_memo = read_file(dir.file("emp.dbt"));
+  db.delete_tab("EMP");
+  EXPECT_EQ(db.table_names(), std::vector<std::string>{"emp"});
+  EXPECT_FALSE(file_exists(dir.file("EMP.dbf")));
+  EXPECT_FALSE(file_exists(dir.file("EMP.dbt")));
+  EXPECT_EQ(read_file(dir.file("emp.dbf")), lower_table);
+  EXPECT_EQ(read_file(dir.file("emp.dbt")), lower_memo);
+  EXPECT_EQ(db.create_new_table("EMP", two_columns(true))->record_count(), 0u);
+  EXPECT_EQ(read_file(dir.file("emp.dbf")), lower_table);
+  EXPECT_EQ(memo_texts(db, "emp"), std::vector<std::string>{"lower"});
+}
+
+TEST(dbf_database, a_table_file_in_two_extension_cases_is_two_tables) {
+  temp_dir dir;
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    append(*db.create_new_table("DEPT", two_columns(true)), 1, "stale");
+  }
+  ASSERT_EQ(std::rename(dir.file("DEPT.dbf").c_str(), dir.file("DEPT.DBF").c_str()), 0);
+  ASSERT_EQ(std::rename(dir.file("DEPT.dbt").c_str(), dir.file("DEPT.DBT").c_str()), 0);
+  {
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    append(*db.create_new_table("DEPT", two_columns(true)), 2, "current");
+  }
+  const std::string stale = read_file(dir.file("DEPT.DBF"));
+  const std::string stale_memo = read_file(dir.file("DEPT.DBT"));
+  {
+    // Overwriting DEPT: DEPT.dbf goes and comes back new; DEPT.DBF is never
+    // opened in its place.
+    dbf_database db(dir.path(), dbf_database::flag_merge);
+    EXPECT_EQ(db.get_full_table_name("DEPT"), dir.file("DEPT.dbf"));
+    EXPECT_EQ(memo_texts(db, "DEPT"), std::vector<std::string>{"current"});
+    db.delete_tab("DEPT");
+    EXPECT_TRUE(db.is_table_exist("DEPT"));  // DEPT.DBF still answers to the name
+    auto fresh = db.create_new_table("DEPT", two_columns(true));
+    EXPECT_EQ(fresh->record_count(), 0u);
+    append(*fresh, 3, "new");
+  }
+  EXPECT_EQ(read_file(dir.file("DEPT.DBF")), stale);
+  EXPECT_EQ(read_file(dir.file("DEPT.DBT")), stale_memo);
+  {
+    dbf_database db(dir.path(), dbf_database::flag_merge);
+    EXPECT_EQ(memo_texts(db, "DEPT"), std::vector<std::string>{"new"});
+    // Emptying the folder takes both tables, each with its memo file.
+    db.delete_all_tables();
+  }
+  for (const char* gone : {"DEPT.dbf", "DEPT.dbt", "DEPT.DBF", "DEPT.DBT"})
+    EXPECT_FALSE(file_exists(dir.file(gone))) << gone;
+}
+
+// Which memo file belongs to which table file when several spell the same
+// name in other cases.
+TEST(dbf_database, a_memo_file_belongs_to_the_table_file_that_spells_it_closest) {
+  struct {
+    std::vector<const char*> files;
+    const char* table;
+    const char* memo;  // "" for none
+  } cases[] = {
+      {{"Orders.DBF", "ORDERS.DBT"}, "Orders.DBF", "ORDERS.DBT"},
+      {{"EMP.dbf", "EMP.dbt", "emp.dbf", "emp.dbt"}, "EMP.dbf", "EMP.dbt"},
+      {{"EMP.dbf", "EMP.dbt", "emp.dbf", "emp.dbt"}, "emp.dbf", "emp.dbt"},
+      {{"EMP.dbf", "emp.dbf", "emp.dbt"}, "EMP.dbf", ""},
+      {{"EMP.dbf", "emp.dbt"}, "EMP.dbf", "emp.dbt"},
+      {{"DEPT.dbf", "DEPT.DBF", "DEPT.dbt", "DEPT.DBT"}, "DEPT.DBF", "DEPT.DBT"},
+      {{"DEPT.dbf", "DEPT.DBF", "DEPT.DBT"}, "DEPT.dbf", ""},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    for (const char* f : c.files) write_file(dir.file(f), f);
+    const std::string memo = dbf_sibling_file(dir.file(c.table), "dbt");
+    SCOPED_TRACE(std::string(c.table) + " among " + std::to_string(c.files.size()) + " files");
+    if (*c.memo == '\0')
+      EXPECT_FALSE(file_exists(memo)) << memo;
+    else
+      EXPECT_EQ(memo, dir.file(c.memo));
+  }
+}
+
+// A new table never takes the place of a file: one that was there, or one
+// that appeared after the folder was listed.
+TEST(dbf_database, a_new_table_never_replaces_a_file) {
+  temp_dir dir;
+  write_file(dir.file("OLD.dbf"), "someone else's");
+  dbf_database db(dir.path(), dbf_database::flag_merge);
+  write_file(dir.file("LATE.dbf"), "appeared");
+  write_file(dir.file("LATE.dbt"), "its memo");
+  for (const char* name : {"OLD", "LATE"}) {
+    SCOPED_TRACE(name);
+    try {
+      db.create_new_table(name, two_columns(false));
+      ADD_FAILURE() << "no error";
+    } catch (const tk_exception& e) {
+      EXPECT_EQ(e.message(), "File exists");
+    }
+    EXPECT_FALSE(file_exists(dir.file(std::string(name) + ".dbf.part")));
+  }
+  // LATE was not listed: create_table makes it new, and meets the file.
+  EXPECT_THROW(db.create_table("LATE", two_columns(true), udb_indexes()), tk_exception);
+  EXPECT_EQ(read_file(dir.file("OLD.dbf")), "someone else's");
+  EXPECT_EQ(read_file(dir.file("LATE.dbf")), "appeared");
+  EXPECT_EQ(read_file(dir.file("LATE.dbt")), "its memo");
 }
 
 }  // namespace

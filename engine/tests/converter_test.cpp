@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +57,10 @@ class event_log : public conversion_events {
     log.push_back("table " + t + " " + std::to_string(n));
     if (on_table) on_table(t);
   }
+  void reconnecting(int attempt, int attempts, int wait) override {
+    log.push_back("reconnect " + std::to_string(attempt) + "/" + std::to_string(attempts) + " " +
+                  std::to_string(wait));
+  }
   void run_failed(const std::string& m) override { log.push_back("failed " + m); }
   std::vector<std::string> log;
   std::function<void(const std::string&)> on_table;
@@ -71,6 +78,7 @@ struct run_request {
   // as the wizard's timer does, and counts readings whose table name is
   // not one of these (or empty) or whose percentage is out of range.
   std::vector<std::string> watch_names;
+  std::string fail;  // ORAEMU_FAIL for the run's own logon and the later ones
 };
 
 struct run_outcome {
@@ -79,6 +87,7 @@ struct run_outcome {
   conversion_progress_view progress;
   int bad_readings = 0;
   int readings = 0;
+  bool ended_early = false;
 };
 
 class conversion : public testing::Test {
@@ -104,7 +113,15 @@ class conversion : public testing::Test {
       driver.set_mode(req.mode);
       driver.set_tables(req.tables);
       driver.set_definitions_only(req.definitions_only);
+      // New logons after a lost connection follow at once.
+      driver.set_reconnect_waits(std::vector<std::chrono::milliseconds>(3));
+      // Read at the environment's set-up, the first logon's.
+      if (req.fail.empty())
+        unsetenv("ORAEMU_FAIL");
+      else
+        setenv("ORAEMU_FAIL", req.fail.c_str(), 1);
       driver.connect_oracle_server();
+      unsetenv("ORAEMU_FAIL");
 
       std::atomic<bool> done{false};
       std::thread watcher;
@@ -122,6 +139,7 @@ class conversion : public testing::Test {
       done = true;
       if (watcher.joinable()) watcher.join();
       out.progress = driver.progress().view();
+      out.ended_early = driver.ended_early();
     }
     out.events = events.log;
     out.reports = presenter.shown;
@@ -383,6 +401,110 @@ TEST_F(conversion, a_stop_request_in_merge_mode_cuts_the_table_back_to_its_recor
   EXPECT_EQ(file.size(), le(8, 2) + 2 * le(10, 2));
 }
 
+// The connection to Oracle lost in the middle of a table: the driver logs on
+// again, converts that table again from its start and goes on; when no new
+// logon succeeds, the run ends early naming the tables not converted, and
+// the destination keeps what it held before the table began.
+TEST_F(conversion, a_lost_connection_is_made_again_and_the_table_converted_again) {
+  std::string rows;
+  for (int i = 1; i <= 5; ++i)
+    rows += "INSERT INTO T VALUES (" + std::to_string(100 + i) + ", 'new');\n";
+  make_service("SHOP", "OLD", "pw",
+               "CREATE TABLE T (ID NUMBER(6), NOTE CLOB);\n"
+               "INSERT INTO T VALUES (1, 'old');\nINSERT INTO T VALUES (2, 'old');\n");
+  make_service("SHOP", "NEW", "pw",
+               "CREATE TABLE T (ID NUMBER(6), NOTE CLOB);\n" + rows +
+                   "CREATE TABLE U (ID NUMBER(4));\nINSERT INTO U VALUES (1);\n");
+  // The 3rd row of T never arrives.
+  const std::string breaks = "fetch/FROM \"T\":3:3113";
+  const std::string never_again = breaks + ",logon:2+:12541";
+  const std::string lost = "T: ORA-03113: end-of-file on communication channel ";
+  const strings once{"reconnect 1/3 0"};
+  const strings thrice{"reconnect 1/3 0", "reconnect 2/3 0", "reconnect 3/3 0"};
+  const std::string not_converted =
+      "failed The connection to Oracle could not be made again. Tables not converted: T, U";
+
+  struct {
+    const char* what;
+    int32_t mode;
+    bool existing;        // T.dbf holds the 2 old records before the run
+    std::string fail;
+    strings t_ids;        // T's records afterwards; absent file: {"none"}
+    strings t_events;     // between T's start and U's
+    bool early;
+  } cases[] = {
+      {"new table", 0, false, breaks, {"101", "102", "103", "104", "105"}, once, false},
+      {"mode 1 over an existing table", 1, true, breaks, {"101", "102", "103", "104", "105"}, once, false},
+      // Skip mode must not take the first attempt's table for an existing one.
+      {"mode 2, the table new", 2, false, breaks, {"101", "102", "103", "104", "105"}, once, false},
+      // Merge: the two records of the first attempt are cut off again.
+      {"mode 3", 3, true, breaks, {"1", "2", "101", "102", "103", "104", "105"}, once, false},
+      {"new table, no new logon", 0, false, never_again, {"none"}, thrice, true},
+      {"mode 3, no new logon", 3, true, never_again, {"1", "2"}, thrice, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& f : dbf_files(dest_)) std::remove((dest_ + "/" + f + ".dbf").c_str());
+    std::remove((dest_ + "/T.dbt").c_str());
+    if (c.existing) {
+      run_request old;
+      old.user = "OLD";
+      convert(old);
+      ASSERT_EQ(records("T"), 2u);
+    }
+    run_request req;
+    req.user = "NEW";
+    req.mode = c.mode;
+    req.fail = c.fail;
+    const run_outcome out = convert(req);
+
+    strings events{"started", "run SHOP 2", "table T 5"};
+    events.insert(events.end(), c.t_events.begin(), c.t_events.end());
+    if (c.early) {
+      events.push_back(not_converted);
+    } else {
+      events.insert(events.end(), {"table T 5", "table U 1"});
+    }
+    EXPECT_EQ(out.events, events);
+    EXPECT_EQ(out.reports, strings{lost});
+    EXPECT_EQ(out.ended_early, c.early);
+    EXPECT_TRUE(out.progress.finished);
+
+    strings ids;
+    if (std::filesystem::exists(dest_ + "/T.dbf")) {
+      for (const auto& row : read_dbf(dest_, "T").rows) ids.push_back(row[0]);
+    } else {
+      ids.push_back("none");
+    }
+    EXPECT_EQ(ids, c.t_ids);
+    if (!c.early) {
+      EXPECT_EQ(records("U"), 1u);
+    }
+  }
+}
+
+// An exception outside the toolkit (running out of memory) ends the run:
+// reported, the later tables never started, and the run counts as ended
+// early so that the agent's exit status tells it.
+TEST_F(conversion, running_out_of_memory_ends_the_run_early) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  run_request req;
+  req.tables = {"ORDER HISTORY", "ITEMS", "ORDER_HISTORY"};
+  req.on_table = [](const std::string& t) {
+    if (t == "ITEMS") throw std::bad_alloc();
+  };
+  const run_outcome out = convert(req);
+  EXPECT_TRUE(out.ended_early);
+  EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3",
+                                 "failed std::bad_alloc"}));
+  EXPECT_TRUE(out.progress.finished);
+
+  // A run that reaches its end, recoverable errors included, did not.
+  run_request whole;
+  whole.tables = {"EMPTY_ONE", "NOT_THERE"};
+  EXPECT_FALSE(convert(whole).ended_early);
+}
+
 TEST_F(conversion, connecting_replaces_the_source_and_a_failed_logon_leaves_none) {
   make_service("SHOP", "A", "pw", shop_sql);
   kept_reports presenter;
@@ -406,6 +528,89 @@ TEST_F(conversion, connecting_replaces_the_source_and_a_failed_logon_leaves_none
   }
   EXPECT_FALSE(driver.is_connected());
   EXPECT_THROW(driver.get_all_tables(names), tk_mail_assertion);
+}
+
+// A table whose name is not a file name gets a generated one; it must be
+// the same on every run, so that modes 1 to 3 find the table the last run
+// made instead of adding another file each time.
+TEST_F(conversion, a_generated_file_name_is_found_again_by_every_mode) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE \"ORDER ITEMS\" (ID NUMBER(4));\n"
+               "INSERT INTO \"ORDER ITEMS\" VALUES (1);\nINSERT INTO \"ORDER ITEMS\" VALUES (2);\n"
+               "CREATE TABLE ORDER_ITEMS (ID NUMBER(4));\nINSERT INTO ORDER_ITEMS VALUES (7);\n");
+  struct {
+    int32_t mode;
+    strings tables;
+    std::size_t records;  // in ORDER_ITEMS000 after the run
+  } runs[] = {
+      {0, {"ORDER ITEMS"}, 2},
+      {2, {"ORDER ITEMS"}, 2},
+      // Listed twice: appended once.
+      {3, {"ORDER ITEMS", "ORDER ITEMS"}, 4},
+      {1, {"ORDER ITEMS"}, 2},
+      // The whole source, in another order: the same file names.
+      {3, {"ORDER_ITEMS", "ORDER ITEMS"}, 4},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE("mode " + std::to_string(r.mode));
+    run_request req;
+    req.mode = r.mode;
+    req.tables = r.tables;
+    const run_outcome out = convert(req);
+    EXPECT_EQ(out.reports, strings{});
+    EXPECT_EQ(records("ORDER_ITEMS000"), r.records);
+  }
+  EXPECT_EQ(dbf_files(dest_), (strings{"ORDER_ITEMS", "ORDER_ITEMS000"}));
+}
+
+// Oracle table names differ by case ("EMP" and "emp"), and so may the files
+// of a folder on a case-sensitive file system. A mode acts on the one table
+// file of the listed table and its own memo file.
+TEST_F(conversion, tables_that_differ_only_in_case_stay_apart) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE EMP (ID NUMBER(4), NOTE CLOB);\nINSERT INTO EMP VALUES (1, 'upper');\n"
+               "CREATE TABLE \"emp\" (ID NUMBER(4), NOTE CLOB);\nINSERT INTO \"emp\" VALUES (2, 'lower');\n"
+               "CREATE TABLE DEPT (ID NUMBER(4));\nINSERT INTO DEPT VALUES (10);\n");
+  // Two source tables whose files would be one where case does not count
+  // get two names.
+  run_request all;
+  EXPECT_EQ(convert(all).reports, strings{});
+  EXPECT_EQ(dbf_files(dest_), (strings{"DEPT", "EMP", "emp000"}));
+  EXPECT_EQ(read_dbf(dest_, "emp000").rows, (std::vector<strings>{{"2", "lower"}}));
+
+  // A folder another program filled: emp.dbf and emp.dbt beside EMP's
+  // files, and a stale DEPT.DBF beside DEPT.dbf.
+  ASSERT_EQ(std::rename((dest_ + "/emp000.dbf").c_str(), (dest_ + "/emp.dbf").c_str()), 0);
+  ASSERT_EQ(std::rename((dest_ + "/emp000.dbt").c_str(), (dest_ + "/emp.dbt").c_str()), 0);
+  std::filesystem::copy_file(dest_ + "/DEPT.dbf", dest_ + "/DEPT.DBF");
+  const std::string lower_table = read_file(dest_ + "/emp.dbf");
+  const std::string lower_memo = read_file(dest_ + "/emp.dbt");
+  const std::string stale_dept = read_file(dest_ + "/DEPT.DBF");
+
+  run_request overwrite;
+  overwrite.mode = 1;
+  overwrite.tables = {"EMP", "DEPT"};
+  EXPECT_EQ(convert(overwrite).reports, strings{});
+  EXPECT_EQ(read_dbf(dest_, "EMP").rows, (std::vector<strings>{{"1", "upper"}}));
+  EXPECT_EQ(read_dbf(dest_, "DEPT").rows, (std::vector<strings>{{"10"}}));
+  EXPECT_EQ(read_file(dest_ + "/emp.dbf"), lower_table);
+  EXPECT_EQ(read_file(dest_ + "/emp.dbt"), lower_memo);
+  EXPECT_EQ(read_file(dest_ + "/DEPT.DBF"), stale_dept);
+}
+
+// The DBF layer knows a table by its file; a report must name the table
+// the user listed.
+TEST_F(conversion, a_missing_memo_file_is_reported_under_the_tables_own_name) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE \"ORDER ITEMS\" (ID NUMBER(4), NOTE CLOB);\n"
+               "INSERT INTO \"ORDER ITEMS\" VALUES (1, NULL);\n");
+  convert(run_request());
+  ASSERT_EQ(std::remove((dest_ + "/ORDER_ITEMS.dbt").c_str()), 0);
+  run_request merge;
+  merge.mode = 3;
+  const run_outcome out = convert(merge);
+  ASSERT_FALSE(out.reports.empty());
+  EXPECT_EQ(out.reports.front(), "ORDER ITEMS: Memo file not found");
 }
 
 TEST(conversion_progress_view, percent_is_whole_tables_plus_the_current_share) {

@@ -152,6 +152,22 @@ TEST(error_handler, dont_show_again_silences_later_level_0_errors_only) {
   EXPECT_EQ(p.collected, (std::vector<std::string>{"first", "second"}));
 }
 
+TEST(error_handler, a_detail_follows_the_report_on_a_line_of_its_own) {
+  trace_capture trace(3);
+  recording_presenter p(false);
+  error_handler h(2, messages, p);
+  tk_exception serious("The client\nwas not found.", 1);
+  serious.set_detail("Looked for libx.so; libx.so: no such file");
+  EXPECT_EQ(run_handle(h, serious, error_handler::caller_goes_on), outcome::run_ended);
+  // Shown under the report, which stays as designed; collected and traced
+  // as the report alone, the detail traced on its own at the top level.
+  EXPECT_EQ(p.shown, (std::vector<std::string>{
+                         "serious:The client was not found.\nLooked for libx.so; libx.so: no such file"}));
+  EXPECT_EQ(p.collected, (std::vector<std::string>{"The client was not found."}));
+  EXPECT_EQ(trace.text(),
+            "Error:\nThe client\nwas not found.\r\nLooked for libx.so; libx.so: no such file\r\n");
+}
+
 TEST(error_handler, traces_reports_with_their_line_feeds_and_registers_for_the_dbf_layer) {
   trace_capture trace(3);
   recording_presenter p(true);

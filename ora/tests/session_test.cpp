@@ -65,6 +65,64 @@ TEST(ora_engine_client, the_stand_in_provides_every_function) {
 #undef ORA_EXPECT_RESOLVED
 }
 
+TEST(ora_engine_client, an_environment_the_client_refuses_is_reported_and_tried_again) {
+  service_home home;
+  home.setup("ORCL", "scott", "tiger", "CREATE TABLE T (A NUMBER);");
+  ora_engine engine;
+  {
+    scoped_env env("NLS_LANG", "KLINGON_KRONOS.US7ASCII");
+    try {
+      engine.open_db("ORCL", "scott", "tiger");
+      ADD_FAILURE() << "open_db succeeded with an NLS_LANG the client refuses";
+    } catch (const tk_exception& e) {
+      EXPECT_EQ(e.level(), 1);
+      EXPECT_EQ(e.message(),
+                "The Oracle client could not set up its environment: ORA-12705: Cannot access NLS data "
+                "files or invalid environment specified\nCheck NLS_LANG and the client's installation.");
+    }
+    EXPECT_FALSE(engine.is_initialized());
+  }
+  auto db = engine.open_db("ORCL", "scott", "tiger");
+  EXPECT_EQ(db->table_names(), std::vector<std::string>{"T"});
+}
+
+TEST(ora_engine_client, an_invalid_handle_is_an_error_not_a_status) {
+  service_home home;
+  home.setup("ORCL", "scott", "tiger", "CREATE TABLE T (A NUMBER);");
+  ora_engine engine;
+  auto db = engine.open_db("ORCL", "scott", "tiger");
+  try {
+    engine.check_status(OCI_INVALID_HANDLE);
+    ADD_FAILURE() << "OCI_INVALID_HANDLE went through";
+  } catch (const tk_exception& e) {
+    EXPECT_EQ(dynamic_cast<const ora_exception*>(&e), nullptr);
+    EXPECT_EQ(e.level(), 0);
+    EXPECT_STREQ(e.what(), ora_invalid_handle_message);
+  }
+  for (sword passed : {OCI_SUCCESS, OCI_SUCCESS_WITH_INFO, OCI_NEED_DATA, OCI_NO_DATA})
+    EXPECT_EQ(engine.check_status(passed), passed);
+}
+
+TEST(ora_engine_logon, numbers_travel_with_a_point_whatever_the_territory) {
+  service_home home;
+  home.setup("ORCL", "scott", "tiger", "CREATE TABLE T (A NUMBER); INSERT INTO T VALUES (3.25);");
+  scoped_env env("NLS_LANG", "GERMAN_GERMANY.WE8MSWIN1252");
+  ora_engine engine;
+  auto db = engine.open_db("ORCL", "scott", "tiger");
+  ora_stmt stmt;
+  stmt.prepare("SELECT A FROM T");
+  char text[64] = {};
+  OCIDefine* define = nullptr;
+  engine.check_status(engine.oci().OCIDefineByPos(stmt.handle(), &define, engine.error_handle(), 1, text,
+                                                  sizeof text, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT));
+  stmt.execute(1);
+  // The session was told NLS_NUMERIC_CHARACTERS = '.,' at logon; the
+  // territory alone would give "3,25".
+  EXPECT_STREQ(text, "3.25");
+  auto table = db->get_table("T", udb_database::open_read);
+  EXPECT_EQ(ora_test::read_rows(*table), (std::vector<std::vector<std::string>>{{"3.250000000000000e+000"}}));
+}
+
 struct logon_case {
   const char* what;
   std::vector<std::string> tool;  // prepares the service, "SVC" standing for its name

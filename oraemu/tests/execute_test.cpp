@@ -104,13 +104,14 @@ TEST_F(Execute, ArrayFetch) {
 
 // Fetches every row of a query with the given prefetch; returns the
 // fetch round trips the library counted.
-long fetch_trips(const service_home& home, const char* sql, ub4 prefetch, ub4 iters) {
+long fetch_trips(const service_home& home, const char* sql, ub4 prefetch, ub4 iters, ub4 memory = 0) {
   oci_session s;
   EXPECT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
   {
     stmt_handle q(s);
     q.prepare(sql);
     oci().AttrSet(q.h, OCI_HTYPE_STMT, &prefetch, sizeof prefetch, OCI_ATTR_PREFETCH_ROWS, s.err);
+    if (memory > 0) oci().AttrSet(q.h, OCI_HTYPE_STMT, &memory, sizeof memory, OCI_ATTR_PREFETCH_MEMORY, s.err);
     int32_t id;
     OCIDefine* d = nullptr;
     oci().DefineByPos(q.h, &d, s.err, 1, &id, 4, SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
@@ -132,6 +133,7 @@ TEST_F(Execute, PrefetchSavesRoundTrips) {
     const char* sql;
     ub4 prefetch, iters;
     long trips;
+    ub4 memory = 0;
   };
   const row kRows[] = {
       {"SELECT id FROM t", 1, 0, 101},   // one trip per row, and one to learn the end
@@ -141,10 +143,17 @@ TEST_F(Execute, PrefetchSavesRoundTrips) {
       {"SELECT id FROM t", 200, 0, 1},
       {"SELECT id FROM t", 10, 1, 10},   // the first batch comes with the execute
       {"SELECT id, l FROM with_long", 10, 0, 101},  // LONG columns fetch row by row
+      // OCI_ATTR_PREFETCH_MEMORY bounds a batch by the describe's row size
+      // (22 bytes of NUMBER): the lower of the two bounds wins.
+      {"SELECT id FROM t", 200, 0, 11, 220},
+      {"SELECT id FROM t", 5, 0, 21, 220},
+      {"SELECT id FROM t", 0, 0, 6, 440},  // memory alone
+      {"SELECT id FROM t", 200, 0, 101, 10},  // at least one row a trip
   };
   for (const row& r : kRows) {
-    SCOPED_TRACE(std::string(r.sql) + " prefetch " + std::to_string(r.prefetch));
-    EXPECT_EQ(fetch_trips(home, r.sql, r.prefetch, r.iters), r.trips);
+    SCOPED_TRACE(std::string(r.sql) + " prefetch " + std::to_string(r.prefetch) + " memory " +
+                 std::to_string(r.memory));
+    EXPECT_EQ(fetch_trips(home, r.sql, r.prefetch, r.iters, r.memory), r.trips);
   }
 }
 
@@ -217,6 +226,20 @@ TEST_F(Execute, FaultsOnDescribeExecuteAndLogon) {
     EXPECT_EQ(s.error_code(), r.code);
     // Only the n-th call fails.
     EXPECT_EQ(oci().StmtExecute(s.svc, q.h, s.err, 0, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS);
+  }
+}
+
+// "n+": the first logon works, every later one of the same environment is
+// refused, as a server that went away for good refuses them.
+TEST_F(Execute, LogonFaultFromTheNthOnRefusesEveryLaterLogon) {
+  setenv("ORAEMU_FAIL", "logon:2+:12541", 1);
+  oci_session s;
+  ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
+  for (int attempt = 2; attempt <= 4; ++attempt) {
+    SCOPED_TRACE(attempt);
+    s.logoff();
+    EXPECT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_ERROR);
+    EXPECT_EQ(s.error_code(), 12541);
   }
 }
 

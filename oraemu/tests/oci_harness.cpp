@@ -35,6 +35,7 @@ oci_lib load() {
   oci_lib o;
   o.Initialize = resolve<OCIInitialize_fn>(lib, "OCIInitialize");
   o.EnvInit = resolve<OCIEnvInit_fn>(lib, "OCIEnvInit");
+  o.EnvNlsCreate = resolve<OCIEnvNlsCreate_fn>(lib, "OCIEnvNlsCreate");
   o.HandleAlloc = resolve<OCIHandleAlloc_fn>(lib, "OCIHandleAlloc");
   o.HandleFree = resolve<OCIHandleFree_fn>(lib, "OCIHandleFree");
   o.ServerAttach = resolve<OCIServerAttach_fn>(lib, "OCIServerAttach");
@@ -53,6 +54,7 @@ oci_lib load() {
   o.DescriptorAlloc = resolve<OCIDescriptorAlloc_fn>(lib, "OCIDescriptorAlloc");
   o.DescriptorFree = resolve<OCIDescriptorFree_fn>(lib, "OCIDescriptorFree");
   o.LobCharSetForm = resolve<OCILobCharSetForm_fn>(lib, "OCILobCharSetForm");
+  o.LobGetLength = resolve<OCILobGetLength_fn>(lib, "OCILobGetLength");
   o.LobRead = resolve<OCILobRead_fn>(lib, "OCILobRead");
   return o;
 }

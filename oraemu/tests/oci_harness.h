@@ -17,6 +17,7 @@ namespace oraemu_test {
 struct oci_lib {
   OCIInitialize_fn Initialize;
   OCIEnvInit_fn EnvInit;
+  OCIEnvNlsCreate_fn EnvNlsCreate;
   OCIHandleAlloc_fn HandleAlloc;
   OCIHandleFree_fn HandleFree;
   OCIServerAttach_fn ServerAttach;
@@ -35,6 +36,7 @@ struct oci_lib {
   OCIDescriptorAlloc_fn DescriptorAlloc;
   OCIDescriptorFree_fn DescriptorFree;
   OCILobCharSetForm_fn LobCharSetForm;
+  OCILobGetLength_fn LobGetLength;
   OCILobRead_fn LobRead;
 };
 const oci_lib& oci();

@@ -225,6 +225,25 @@ TEST(CreatePath, CreatesEveryMissingLevel) {
   }
 }
 
+// The one form of a path that the folder creation and every later step
+// use: absolute, dots resolved in the text, no trailing separator.
+TEST(NormalPath, ResolvesDotsInTheTextAndDropsTheTrailingSeparator) {
+  temp_dir dir;
+  in_dir here(dir.path());
+  const struct {
+    const char* path;
+    std::string want;
+  } cases[] = {
+      {"missing/../target", dir / "target"},
+      {"./a/b/", dir / "a/b"},
+      {"/x/./y/../z", "/x/z"},
+      {"/x/y/", "/x/y"},
+      {"/", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tk_normal_path(c.path), c.want) << c.path;
+  EXPECT_FALSE(dir_exists(dir / "missing"));
+}
+
 TEST(CreatePath, CreatesRelativePathsAndTracesItsLevels) {
   temp_dir dir;
   std::filesystem::create_directories(dir / "data");

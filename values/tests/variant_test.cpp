@@ -238,6 +238,19 @@ TEST(OleVariant, FromString) {
       {"-.5", V::vt_decimal, V::vt_decimal, "-0.5"},
       {"1e400", V::vt_decimal, V::vt_empty, ""},
       {"12 34", V::vt_decimal, V::vt_empty, ""},
+      // Past 28 places or 96 bits a decimal would round: the exact text is
+      // kept instead, in plain notation. Exponent forms a decimal holds
+      // stay decimals.
+      {"1E-29", V::vt_decimal, V::vt_bstr, "0.00000000000000000000000000001"},
+      {"-.0000000000000000000000000000000000001", V::vt_decimal, V::vt_bstr,
+       "-0.0000000000000000000000000000000000001"},
+      {"999999999999999999999999999999999999.99", V::vt_decimal, V::vt_bstr,
+       "999999999999999999999999999999999999.99"},
+      {"-1.2345678901234567890123456789E+30", V::vt_decimal, V::vt_bstr,
+       "-1234567890123456789012345678900"},
+      {"0012345678901234567890123456.7800", V::vt_decimal, V::vt_decimal, "12345678901234567890123456.78"},
+      {"1.5e3", V::vt_decimal, V::vt_decimal, "1500"},
+      {"-0e-40", V::vt_decimal, V::vt_decimal, "0"},
       // Dates through ole_date.
       {"31.01.2024", V::vt_date, V::vt_date, "2024-01-31"},
       {"20240131103000", V::vt_date, V::vt_date, "2024-01-31 10:30:00"},
@@ -377,6 +390,28 @@ TEST(OleVariant, ByteArrays) {
   e.attach_binary(none);
   EXPECT_EQ(e.vt(), V::vt_byte_array);
   EXPECT_EQ(e.get_bytes(data), 0u);
+}
+
+TEST(OleVariant, SwapHandsLargeValuesOverWithoutACopy) {
+  ole_variant v = ole_variant::from_string("12", ole_variant::vt_i4);
+  std::string text(100000, 'a');
+  const char* storage = text.data();
+  v.swap_string(text);
+  EXPECT_EQ(v.vt(), ole_variant::vt_bstr);
+  EXPECT_EQ(v.text().size(), 100000u);
+  EXPECT_EQ(v.text().data(), storage);  // the same bytes, not a copy
+  EXPECT_TRUE(text.empty());            // the reader gets the earlier storage back, emptied
+
+  std::vector<uint8_t> bytes = {1, 2, 3};
+  v.swap_binary(bytes);
+  EXPECT_EQ(v.vt(), ole_variant::vt_byte_array);
+  EXPECT_EQ(std::vector<uint8_t>(v.bytes().begin(), v.bytes().end()), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(v.text().empty());
+  EXPECT_TRUE(bytes.empty());
+  // Swapped back, the storage serves the next value.
+  v.swap_string(text);
+  EXPECT_EQ(v.to_string(), "");
+  EXPECT_EQ(v.vt(), ole_variant::vt_bstr);
 }
 
 TEST(OleVariant, ByteArrayMisuseIsAnInternalError) {

@@ -258,6 +258,7 @@ TEST_F(flow, TableListsStaySortedAndTheSelectionFollowsEachMove) {
   QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier, chosen_alpha.center());
   EXPECT_EQ(texts(chosen), (QStringList{"BETA", "ZETA"}));
   EXPECT_EQ(texts(available), (QStringList{"Alpha", "alpha2", "GAMMA"}));
+  available->clearSelection();
   available->setCurrentRow(0);
   add();
   EXPECT_EQ(chosen->count(), 3);
@@ -423,6 +424,96 @@ TEST_F(flow, DefinitionsOnlyIsSaidOnTheTablesAndProgressPages) {
   EXPECT_TRUE(shell().page(progress)->findChild<QLabel*>(control_name(1340))->isVisibleTo(shell().page(progress)));
   ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
   EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 5, skipped: 0, failed: 0. Records written: 0.");
+}
+
+// The entries of a list that are shown (not hidden by the filter).
+QStringList shown(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i)
+    if (!list->item(i)->isHidden()) out << list->item(i)->text();
+  return out;
+}
+
+void click_entry(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+}
+
+TEST_F(flow, FilterNarrowsThreeHundredTablesAndAddAllAddsWhatItShows) {
+  constexpr int plain_tables = 300;
+  std::string sql;
+  for (int i = 0; i < plain_tables; ++i) sql += "CREATE TABLE T" + std::to_string(1000 + i) + " (ID NUMBER(5));\n";
+  sql += "CREATE TABLE ORDERS (ID NUMBER(5));\nCREATE TABLE \"order_lines\" (ID NUMBER(5));\n"
+         "CREATE TABLE BACKORDER (ID NUMBER(5));\n";
+  ASSERT_EQ(make_service("MANY", "scott", "tiger", sql), 0);
+  start();
+  ASSERT_TRUE(log_on("MANY", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  auto* filter = shell().findChild<QLineEdit*>(QLatin1String(sel_tables_page::filter_name));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(shown(available).size(), plain_tables + 3);
+
+  // Any case, anywhere in the name; the first entry shown is selected.
+  QTest::keyClicks(filter, QStringLiteral("oRdEr"));
+  const QStringList orders{"BACKORDER", "order_lines", "ORDERS"};
+  EXPECT_EQ(shown(available), orders);
+  EXPECT_EQ(available->currentItem()->text(), "BACKORDER");
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  EXPECT_EQ(texts(chosen), orders);
+  EXPECT_TRUE(shown(available).isEmpty());
+  EXPECT_EQ(available->count(), plain_tables);
+
+  // A table removed while the filter hides it goes back unseen until the
+  // filter lets it through.
+  filter->clear();
+  QTest::keyClicks(filter, QStringLiteral("t11"));
+  EXPECT_EQ(shown(available).size(), 100);
+  chosen->setCurrentRow(2);
+  click(shell().findChild<QAbstractButton*>(control_name(1111)));
+  EXPECT_EQ(texts(chosen), (QStringList{"BACKORDER", "order_lines"}));
+  EXPECT_FALSE(shown(available).contains("ORDERS"));
+  filter->clear();
+  EXPECT_TRUE(shown(available).contains("ORDERS"));
+  EXPECT_EQ(shown(available).size(), plain_tables + 1);
+
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }, 30000));
+  EXPECT_EQ(program->driver.tables(), (std::vector<std::string>{"BACKORDER", "order_lines"}));
+}
+
+TEST_F(flow, SeveralTablesAtOnceAreAddedAndRemovedTogether) {
+  ASSERT_EQ(make_service("SEVERAL", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("SEVERAL", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  auto add = [&] { click(shell().findChild<QAbstractButton*>(control_name(1101))); };
+  auto remove = [&] { click(shell().findChild<QAbstractButton*>(control_name(1111))); };
+
+  // Ctrl picks entries apart: both go, and the entry that took the first
+  // one's place is selected.
+  click_entry(available, 1);
+  click_entry(available, 3, Qt::ControlModifier);
+  add();
+  EXPECT_EQ(texts(chosen), (QStringList{"alpha2", "GAMMA"}));
+  EXPECT_EQ(texts(available), (QStringList{"Alpha", "BETA", "ZETA"}));
+  EXPECT_EQ(available->currentItem()->text(), "BETA");
+  // Shift picks a range.
+  click_entry(available, 0);
+  click_entry(available, 2, Qt::ShiftModifier);
+  add();
+  EXPECT_EQ(texts(chosen), (QStringList{"Alpha", "alpha2", "BETA", "GAMMA", "ZETA"}));
+  EXPECT_EQ(available->count(), 0);
+  // And the same on the chosen side.
+  click_entry(chosen, 0);
+  click_entry(chosen, 4, Qt::ControlModifier);
+  click_entry(chosen, 2, Qt::ControlModifier);
+  remove();
+  EXPECT_EQ(texts(chosen), (QStringList{"alpha2", "GAMMA"}));
+  EXPECT_EQ(texts(available), (QStringList{"Alpha", "BETA", "ZETA"}));
+  EXPECT_EQ(chosen->currentItem()->text(), "alpha2");
 }
 
 TEST_F(flow, NoTableChosenAsksBeforeGoingOn) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -133,6 +134,42 @@ TEST_F(destination_fixture, MissingFolderIsCreatedOnlyAfterAskingAndTheModeKept)
   EXPECT_EQ(harness->driver.mode(), 3);
 }
 
+TEST_F(destination_fixture, BrowsePicksTheFolderInTheFolderDialogStartingAtTheTypedPath) {
+  fs::create_directories(in_dir("start"));
+  fs::create_directories(in_dir("picked"));
+  auto* edit = page->findChild<QLineEdit*>(control_name(1003));
+  auto* browse = page->findChild<QAbstractButton*>(QLatin1String(sel_file_page::browse_button_name));
+  ASSERT_NE(browse, nullptr);
+  // A typed folder that does not exist yet: the dialog opens at the
+  // nearest one above it.
+  type_path(in_dir("start/not/yet"));
+  QString opened_at;
+  modal_script script;
+  script.then([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    EXPECT_EQ(dialog->objectName(), sel_file_page::browse_dialog_name);
+    opened_at = dialog->directory().absolutePath();
+    dialog->setDirectory(qtext(in_dir("picked")));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  click(browse);
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_EQ(opened_at.toStdString(), in_dir("start"));
+  EXPECT_EQ(edit->text().toStdString(), in_dir("picked"));
+
+  // Cancel keeps what is there; the next opening starts at the picked folder.
+  modal_script cancel;
+  cancel.then([&](QWidget* w) {
+    opened_at = static_cast<QFileDialog*>(w)->directory().absolutePath();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  click(browse);
+  ASSERT_TRUE(cancel.wait_done());
+  EXPECT_EQ(opened_at.toStdString(), in_dir("picked"));
+  EXPECT_EQ(edit->text().toStdString(), in_dir("picked"));
+}
+
 TEST_F(destination_fixture, SpacesAroundThePathAreDroppedAndShown) {
   touch("a.dbf");
   type_path("  " + dir.path().toStdString() + " \t ");
@@ -255,6 +292,18 @@ TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
   EXPECT_TRUE(definitions->isChecked());
   EXPECT_FALSE(blobs->isChecked());
   EXPECT_EQ(page->findChild<QLineEdit*>(control_name(1003))->text().toStdString(), in_dir("out"));
+}
+
+TEST(SettingsPage, NothingIsCutAtTwiceTheTextSize) {
+  test_app();
+  forget_settings();
+  // What 200 % scaling does to the text against layouts measured in pixels.
+  scoped_text_scale twice(2);
+  auto* page = new sel_file_page;
+  page_harness harness(page);
+  pump_events(50);
+  EXPECT_EQ(cut_controls(harness.shell.get()), std::vector<std::string>{});
+  EXPECT_TRUE(page->findChild<QAbstractButton*>(QLatin1String(sel_file_page::browse_button_name))->isVisible());
 }
 
 TEST(FinishPage, SuccessShowsNoErrorBox) {
