@@ -30,10 +30,11 @@ int main(int argc, char** argv) {
 
   // The central objects, in this order; destroyed in reverse.
   tk_trace_log trace(std::string(), false, 3, false);
-  console_presenter presenter;
+  progress_line line(stderr, progress_line::wanted_on(stderr));
+  console_presenter presenter(line);
   error_handler handler(oracle_error_count, oracle_error_table, presenter);
   tarnwell_convertor driver(program_kind::agent);
-  console_events events(driver);
+  console_events events(driver, line);
   driver.set_events(&events);
 
   bool converted = false;
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     driver.connect_oracle_server();
     check_dest(driver.destination());
     driver.run();
+    line.clear();
     converted = !driver.ended_early();
   } catch (const tk_exception& e) {
     // Reported as any error of the run is; whatever the presenter answers,

@@ -39,9 +39,10 @@ std::string traceable_argument(const char* arg) {
 
 }  // namespace
 
-// The program's version, as the usage text's first line shows it.
-constexpr int version_major = 1;
-constexpr int version_minor = 1;
+// The program's version, as the usage text's first line shows it (from the
+// project's version in CMake).
+constexpr int version_major = TARNWELL_VERSION_MAJOR;
+constexpr int version_minor = TARNWELL_VERSION_MINOR;
 
 std::string usage_text() {
   char first[64];

@@ -224,7 +224,16 @@ void tarnwell_convertor::convert_tables(dbf_database& dest) {
     for (std::size_t redone = 0;; ++redone) {
       if (stop_requested()) throw tk_final_exception();
       // The source is read again each time: a new logon replaces it.
-      if (convert_table(*source_, dest, names, listed, attempt) == table_outcome::done) break;
+      table_outcome outcome;
+      try {
+        outcome = convert_table(*source_, dest, names, listed, attempt);
+      } catch (const tk_final_exception&) {
+        // Stopped in the middle of the table (the wizard's Cancel): it is
+        // left as it was before the run, so no half table looks complete.
+        if (stop_requested()) undo_attempt(dest, names.of(listed), attempt);
+        throw;
+      }
+      if (outcome == table_outcome::done) break;
       undo_attempt(dest, names.of(listed), attempt);
       if (redone == reconnect_waits_.size() || !reconnect()) {
         end_early(std::vector<std::string>(tables_.begin() + i, tables_.end()));
@@ -258,11 +267,13 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
   try {
     if (kind_ == program_kind::agent && !source.is_table_exist(listed)) {
       events.table_missing(listed);
+      progress_.count_skipped();
       return table_outcome::done;
     }
     std::unique_ptr<udb_table> src = source.get_table(listed, udb_database::open_read);
     if (!src) {
       tk_trace(3, "Skip system/linked table '%s'", listed.c_str());
+      progress_.count_skipped();
       return table_outcome::done;
     }
 
@@ -271,7 +282,10 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
     // opens another file in its place, and a new table never replaces one.
     std::unique_ptr<udb_table> dst;
     if (dest.is_table_exist(dest_name)) {
-      if (mode_ == mode_skip_existing) return table_outcome::done;
+      if (mode_ == mode_skip_existing) {
+        progress_.count_skipped();
+        return table_outcome::done;
+      }
       if (mode_ == mode_merge) dst = dest.open_for_append(dest_name);
       if (mode_ == mode_overwrite_existing) dest.delete_tab(dest_name);
     }
@@ -291,14 +305,17 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
     progress_.set_records(records);
     tk_trace(3, "Converting table %s (%d records)", listed.c_str(), records);
     events.table_started(listed, records);
-    if (records == 0 || definitions_only_) return table_outcome::done;
-
-    copy_records(*src, *dst, listed);
-    report_replacements(*dst, listed);
+    if (records > 0 && !definitions_only_) {
+      copy_records(*src, *dst, listed);
+      report_replacements(*dst, listed);
+    }
+    progress_.count_converted();
   } catch (const tk_exception& e) {
     handler.set_context(listed);
     handler.handle(e, error_handler::caller_goes_on);
+    // A table whose connection was lost is converted again.
     if (is_connection_lost(e)) return table_outcome::connection_lost;
+    progress_.count_failed();
   }
   return table_outcome::done;
 }
@@ -367,13 +384,17 @@ void tarnwell_convertor::end_early(const std::vector<std::string>& not_converted
 
 void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const std::string& listed) {
   int32_t record = 0;
+  conversion_events* follower = events_ && events_->follows_records() ? events_ : nullptr;
   source.first();
   while (source.fetch_row()) {
     if (stop_requested()) throw tk_final_exception();
     if (tk_trace_wanted(1)) tk_trace(1, "Converting %d record", record);
     try {
       const udb_record* item = source.get_item();
-      if (item) dest.append_record(*item);
+      if (item) {
+        dest.append_record(*item);
+        progress_.count_record_written();
+      }
     } catch (const dbf_exception& e) {
       error_handler& handler = error_handler::instance();
       handler.set_record_context(listed, record + 1);
@@ -386,5 +407,6 @@ void tarnwell_convertor::copy_records(udb_table& source, udb_table& dest, const 
     }
     source.next();
     progress_.set_record(++record);
+    if (follower) follower->records_copied(record);
   }
 }

@@ -63,8 +63,9 @@ class tk_converter : public tk_task {
   const conversion_progress& progress() const { return progress_; }
 
   // Asks the running conversion to end after the record it is copying. The
-  // run then ends quietly, as after the user's "Abort": every table file
-  // written so far is complete. Safe from any thread, and more than once.
+  // run then ends quietly, as after the user's "Abort", and undoes the
+  // table it was copying (undo_attempt): every table left is complete.
+  // Safe from any thread, and more than once.
   void request_stop() override { stop_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
 

@@ -62,3 +62,9 @@ udb_database& oracle_connection::connect_oracle_server() {
   source_ = engine_->open_db(service_, user_, password_);
   return *source_;
 }
+
+void oracle_connection::disconnect() {
+  tk_trace(2, "oracle_converter_impl::disconnect");
+  source_.reset();
+  engine_->log_off();
+}

@@ -31,6 +31,9 @@ class oracle_connection {
   // reach the caller; no source database is held then.
   udb_database& connect_oracle_server();
 
+  // Drops the source database and logs off (a logon the user abandoned).
+  void disconnect();
+
   // The source database of the last successful connection, or nullptr.
   udb_database* source() const { return source_.get(); }
   bool is_connected() const { return source_ != nullptr; }

@@ -31,3 +31,12 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
                     const std::string& err_file);
 // Waits for a started program; the status as run_result gives it.
 int wait_program(pid_t pid);
+
+// Runs a program as an interactive shell runs it: a new pseudo-terminal of
+// `columns` columns is its standard input, output and error (and its
+// controlling terminal). `out` gets every byte the terminal received, both
+// streams together in their order; output processing is off, so these are
+// the program's own bytes ("\n" is not made "\r\n"). `err` stays empty;
+// `options.input` is not used.
+run_result run_in_terminal(const std::string& exe, const std::vector<std::string>& args,
+                           const run_options& options = {}, int columns = 80);

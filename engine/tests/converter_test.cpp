@@ -38,8 +38,10 @@ class kept_reports : public error_presenter {
   void show_serious_error(const std::string& r) override { shown.push_back(r); }
   bool show_recoverable_error(const std::string& r, bool&) override {
     shown.push_back(r);
+    if (on_recoverable) on_recoverable();
     return true;
   }
+  std::function<void()> on_recoverable;
   [[noreturn]] void end_process(int status) override { throw process_ended{status}; }
   std::vector<std::string> shown;
 };
@@ -71,6 +73,7 @@ struct run_request {
   std::vector<std::string> tables;
   bool definitions_only = false;
   std::function<void(const std::string&)> on_table;  // called at each table start
+  std::function<void()> on_recoverable;  // called at each recoverable error, on the run's thread
   // When not empty, a second thread reads the progress all through the run,
   // as the wizard's timer does, and counts readings whose table name is
   // not one of these (or empty) or whose percentage is out of range.
@@ -98,6 +101,7 @@ class conversion : public testing::Test {
   run_outcome convert(const run_request& req) {
     run_outcome out;
     kept_reports presenter;
+    presenter.on_recoverable = req.on_recoverable;
     error_handler handler(oracle_error_count, oracle_error_table, presenter);
     event_log events;
     events.on_table = req.on_table;
@@ -262,6 +266,11 @@ TEST_F(conversion, modes_against_an_existing_destination) {
     const run_outcome out = convert(second);
     EXPECT_EQ(out.events, c.events);
     EXPECT_TRUE(out.reports.empty());
+    // What the finish page reports.
+    EXPECT_EQ(out.progress.converted, c.mode == 2 ? 0 : 1);
+    EXPECT_EQ(out.progress.skipped, c.mode == 2 ? 1 : 0);
+    EXPECT_EQ(out.progress.failed, 0);
+    EXPECT_EQ(out.progress.records_written, c.mode == 2 ? 0 : 5);
     const dbf_rows t = read_dbf(dest_, "T");
     ASSERT_EQ(t.rows.size(), c.records);
     EXPECT_EQ(t.rows.front()[0], c.first_id);
@@ -317,6 +326,9 @@ TEST_F(conversion, a_record_that_fails_is_reported_and_the_records_around_it_are
   wide.mode = 3;
   const run_outcome out = convert(wide);
   EXPECT_EQ(out.reports, (strings{"T, record #2: Number is too long for its field"}));
+  // The failed record is not counted as written; the table is converted.
+  EXPECT_EQ(out.progress.records_written, 2);
+  EXPECT_EQ(out.progress.converted, 1);
   const dbf_rows t = read_dbf(dest_, "T");
   ASSERT_EQ(t.rows.size(), 3u);
   EXPECT_EQ(t.rows[0][0], "1");
@@ -325,22 +337,68 @@ TEST_F(conversion, a_record_that_fails_is_reported_and_the_records_around_it_are
   EXPECT_EQ(t.rows[2][1], "7");
 }
 
-TEST_F(conversion, a_stop_request_ends_the_run_quietly_between_records) {
+TEST_F(conversion, a_stop_request_ends_the_run_quietly_and_undoes_the_table_it_created) {
   make_service("SHOP", "A", "pw", shop_sql);
-  run_request req;
-  req.tables = {"ORDER HISTORY", "ITEMS", "ORDER_HISTORY"};
-  req.on_table = [](const std::string& t) {
-    if (t == "ITEMS") tarnwell_convertor::instance().request_stop();
+  for (const int32_t mode : {0, 1, 3}) {
+    SCOPED_TRACE(mode);
+    for (const auto& f : dbf_files(dest_)) std::remove((dest_ + "/" + f + ".dbf").c_str());
+    std::remove((dest_ + "/ITEMS.dbt").c_str());
+    run_request req;
+    req.mode = mode;
+    req.tables = {"ORDER HISTORY", "ITEMS", "ORDER_HISTORY"};
+    req.on_table = [](const std::string& t) {
+      if (t == "ITEMS") tarnwell_convertor::instance().request_stop();
+    };
+    const run_outcome out = convert(req);
+    EXPECT_TRUE(out.reports.empty());
+    EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3"}));
+    EXPECT_TRUE(out.progress.finished);
+    // ITEMS, created by the run and stopped before its records, is gone
+    // with its memo file; the table before it is kept whole and the next
+    // one is never started.
+    EXPECT_EQ(dbf_files(dest_), (strings{"ORDER_HISTORY000"}));
+    EXPECT_FALSE(file_exists(dest_ + "/ITEMS.dbt"));
+    EXPECT_EQ(records("ORDER_HISTORY000"), 2u);
+    EXPECT_EQ(out.progress.converted, 1);
+  }
+}
+
+TEST_F(conversion, a_stop_request_in_merge_mode_cuts_the_table_back_to_its_records_before_the_run) {
+  make_service("SHOP", "OLD", "pw",
+               "CREATE TABLE T (ID NUMBER(6), AMOUNT NUMBER(2), NOTE CLOB);\n"
+               "INSERT INTO T VALUES (1, 10, 'old one');\nINSERT INTO T VALUES (2, 20, 'old two');\n");
+  // The third new record does not fit T's AMOUNT field: its report is
+  // where the stop is asked for, after two records were appended.
+  make_service("SHOP", "NEW", "pw",
+               "CREATE TABLE T (ID NUMBER(6), AMOUNT NUMBER(9), NOTE CLOB);\n"
+               "INSERT INTO T VALUES (3, 5, 'new');\nINSERT INTO T VALUES (4, 6, 'new');\n"
+               "INSERT INTO T VALUES (5, 12345, 'new');\nINSERT INTO T VALUES (6, 7, 'new');\n");
+  run_request old_rows;
+  old_rows.user = "OLD";
+  convert(old_rows);
+  ASSERT_EQ(records("T"), 2u);
+
+  run_request merge;
+  merge.user = "NEW";
+  merge.mode = 3;
+  merge.on_recoverable = [] { tarnwell_convertor::instance().request_stop(); };
+  const run_outcome out = convert(merge);
+  EXPECT_EQ(out.reports.size(), 1u);
+  // Back to the two records it held, and their memos still read.
+  const dbf_rows t = read_dbf(dest_, "T");
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[1][0], "2");
+  EXPECT_EQ(t.rows[1][2], "old two");
+  // The cut records are gone from the file too, not only from the count.
+  const std::string file = read_file(dest_ + "/T.dbf");
+  ASSERT_GE(file.size(), 12u);
+  auto le = [&](std::size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file[at + static_cast<std::size_t>(i)]);
+    return v;
   };
-  const run_outcome out = convert(req);
-  EXPECT_TRUE(out.reports.empty());
-  EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3"}));
-  EXPECT_TRUE(out.progress.finished);
-  // The table being copied is closed whole (here before its first record);
-  // the next one is never started.
-  EXPECT_EQ(dbf_files(dest_), (strings{"ITEMS", "ORDER_HISTORY000"}));
-  EXPECT_EQ(records("ITEMS"), 0u);
-  EXPECT_EQ(records("ORDER_HISTORY000"), 2u);
+  EXPECT_EQ(le(4, 4), 2u);
+  EXPECT_EQ(file.size(), le(8, 2) + 2 * le(10, 2));
 }
 
 // The connection to Oracle lost in the middle of a table: the driver logs on
