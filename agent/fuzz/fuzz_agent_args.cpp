@@ -5,12 +5,14 @@
 // missing list file and a missing service or destination, so those
 // arguments are left out ("--logfile=" and "--tab_file=" too: they reach
 // the file system, and the list file has a fuzz target of its own;
-// "--oraclp=-" too: it reads standard input), and
+// "--oraclp=-" too: it reads standard input; an "--encoding=" the agent
+// does not know too), and
 // the input is preceded by a usable "--src=" and "--dest=". Everything
 // else goes through, so every remaining path of the handler runs.
 //
 // Afterwards the driver must hold what the arguments said: the last
-// destination, service, user and password, the last mode, and each flag
+// destination (in its normal form once the arguments are usable), the last
+// encoding, service, user and password, the last mode, and each flag
 // set exactly when its option was given. The 21st unmatched argument must
 // be an internal error, and fewer must make parse_cmd_line answer false.
 #include <cstddef>
@@ -20,11 +22,13 @@
 #include <vector>
 
 #include "agent/options.h"
+#include "dbf/text_encoding.h"
 #include "engine/error_handler.h"
 #include "engine/error_presenter.h"
 #include "engine/converter.h"
 #include "ora/session.h"
 #include "tk/exceptions.h"
+#include "tk/paths.h"
 
 namespace {
 
@@ -55,7 +59,7 @@ const prefix_id prefixes[] = {
     {"--blob2memo", opt_blob2memo}, {"--dest=", opt_dest},       {"--help", opt_help},
     {"--logfile=", opt_logfile},     {"--mode=", opt_mode},       {"--oraclu=", opt_oraclu},
     {"--oraclp=", opt_oraclp},       {"--silent", opt_silent},    {"--src=", opt_src},
-    {"--tab_def", opt_tab_def},      {"--tab_file=", opt_tab_file},
+    {"--tab_def", opt_tab_def},      {"--tab_file=", opt_tab_file},   {"--encoding=", opt_encoding},
 };
 
 int option_of(const std::string& arg, std::string& value) {
@@ -93,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // What the driver must hold afterwards.
   std::string dest = "/nonexistent/fuzz-dest", service = "FUZZ", user, password;
+  std::string encoding = tarnwell_encoding_auto;
   long mode = 0;
   bool silent = false, blob = false, defs_only = false;
   int unmatched = 0;
@@ -119,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case opt_src:
         if (value.empty()) continue;
         service = value;
+        break;
+      case opt_encoding:
+        if (value != tarnwell_encoding_auto && !dbf_encoding::from_option(value)) continue;
+        encoding = value;
         break;
       case opt_oraclu:
         user = value;
@@ -151,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   d.set_blob_to_memo(false);
   d.set_definitions_only(false);
   d.set_oracle_params("", "", "");
+  d.set_encoding_choice(tarnwell_encoding_auto);
   g_handler->set_silent(false);
 
   std::vector<const char*> argv;
@@ -166,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   require(unmatched <= 20);
   require(usable == (unmatched == 0));
-  require(d.destination() == dest);
+  require(d.destination() == (usable ? tk_normal_path(dest) : dest));
+  require(d.encoding_choice() == encoding);
   require(d.mode() == mode);
   require(d.silent() == silent && g_handler->silent() == silent);
   require(d.blob_to_memo() == blob);

@@ -2,8 +2,8 @@
 //
 // The input is written to a file as it is and read back as a table list.
 // The list must be the file's lines in order, each without its line end
-// (a "\n", or a "\r\n" written elsewhere), cut to 254 characters, empty
-// lines left out, and every other byte kept as it is. Reading must end on
+// (a "\n", or a "\r\n" written elsewhere), ended at a zero byte, cut to
+// 254 characters, empty lines left out, and every other byte kept as it is. Reading must end on
 // every input (the fuzzer's timeout catches a stall), and nothing may crash
 // or trip a sanitizer.
 #include <unistd.h>
@@ -51,6 +51,8 @@ std::vector<std::string> expected_names(const uint8_t* data, std::size_t size) {
     std::size_t end = start;
     while (end < size && data[end] != '\n') ++end;
     std::string line(reinterpret_cast<const char*>(data) + start, end - start);
+    const std::size_t nul = line.find('\0');  // a name ends at a zero byte
+    if (nul != std::string::npos) line.resize(nul);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 254) line.resize(254);
     if (!line.empty()) names.push_back(line);
