@@ -6,7 +6,8 @@
 // arguments are left out ("--logfile=" and "--tab_file=" too: they reach
 // the file system, and the list file has a fuzz target of its own;
 // "--oraclp=-" too: it reads standard input; an "--encoding=" the agent
-// does not know too), and
+// does not know too; a "--dest=" whose absolute form could pass PATH_MAX
+// too: the path code refuses it as an internal error), and
 // the input is preceded by a usable "--src=" and "--dest=". Everything
 // else goes through, so every remaining path of the handler runs.
 //
@@ -15,9 +16,13 @@
 // encoding, service, user and password, the last mode, and each flag
 // set exactly when its option was given. The 21st unmatched argument must
 // be an internal error, and fewer must make parse_cmd_line answer false.
+#include <unistd.h>
+
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,7 @@ class failing_presenter : public error_presenter {
 failing_presenter* g_presenter;
 error_handler* g_handler;
 tarnwell_convertor* g_driver;
+std::size_t g_current_dir_size;
 
 struct prefix_id {
   const char* prefix;
@@ -79,6 +85,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_presenter = new failing_presenter;
   g_handler = new error_handler(oracle_error_count, oracle_error_table, *g_presenter);
   g_driver = new tarnwell_convertor(program_kind::agent);
+  char current_dir[PATH_MAX];
+  if (getcwd(current_dir, sizeof current_dir) == nullptr) std::abort();
+  g_current_dir_size = std::strlen(current_dir);
   return 0;
 }
 
@@ -118,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         mode = m;
         break;
       case opt_dest:
-        if (value.empty()) continue;
+        if (value.empty() || value.size() + g_current_dir_size + 2 >= PATH_MAX) continue;
         dest = value;
         break;
       case opt_src:
