@@ -2,8 +2,11 @@
 // DBF files, configured by its command line only.
 //
 // Exit status: 0 after a run that reached its end (recoverable errors
-// included); 255 for every early end, including a failed Oracle logon.
+// included); -1 (255 where only a byte is kept) for every early end,
+// including a failed Oracle logon.
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "agent/console.h"
 #include "agent/options.h"
@@ -11,6 +14,7 @@
 #include "engine/converter.h"
 #include "ora/session.h"
 #include "tk/exceptions.h"
+#include "tk/system.h"
 #include "tk/trace_log.h"
 
 int main(int argc, char** argv) {
@@ -22,9 +26,15 @@ int main(int argc, char** argv) {
   console_events events(driver);
   driver.set_events(&events);
 
+  // Every argument as UTF-8, whatever the system handed to main.
+  const std::vector<std::string> arguments = tk_program_arguments(argc, argv);
+  std::vector<const char*> argument_texts;
+  for (const std::string& argument : arguments) argument_texts.push_back(argument.c_str());
+  const int count = static_cast<int>(argument_texts.size());
+
   bool converted = false;
   try {
-    if (argc == 1 || !parse_cmd_line(argc, argv)) exit_with_message(usage_text());
+    if (count == 1 || !parse_cmd_line(count, argument_texts.data())) exit_with_message(usage_text());
     driver.connect_oracle_server();
     check_dest(driver.destination());
     driver.run();

@@ -3,7 +3,13 @@
 // variables set for a while or required from CTest.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+// A UTF-8 path as the standard library's path, and back: a plain
+// std::string would be read in the ANSI code page on Windows.
+std::filesystem::path path_of(const std::string& utf8);
+std::string text_of(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with all its
 // contents at the end. Traversable by every user, so permission tests can

@@ -10,8 +10,16 @@
 
 #include "testing/files.h"
 
+// The status a program ending with exit code -1 (the agent's early end)
+// is seen with: Windows keeps the whole code, a POSIX system its low byte.
+#ifdef _WIN32
+constexpr int early_end_status = -1;
+#else
+constexpr int early_end_status = 255;
+#endif
+
 struct run_result {
-  int status = -1;  // exit status, or 128 + signal number
+  int status = -1;  // exit status, or 128 + signal number (POSIX)
   std::string out;  // standard output
   std::string err;  // standard error
 };
@@ -25,7 +33,8 @@ struct run_options {
 run_result run_program(const std::string& exe, const std::vector<std::string>& args,
                        const run_options& options = {});
 
-// Starts a program without waiting; its output goes to the two files.
+// Starts a program without waiting; its output goes to the two files. On
+// Windows the id is the process id, its handle kept until wait_program.
 pid_t start_program(const std::string& exe, const std::vector<std::string>& args,
                     const run_options& options, const std::string& out_file,
                     const std::string& err_file);
