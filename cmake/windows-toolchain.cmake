@@ -21,5 +21,9 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# The test programs run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# CTest runs the test programs under Wine (Debian's wine64 keeps its loader
+# out of PATH).
+find_program(TARNWELL_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(TARNWELL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWELL_WINE})
+endif()

@@ -88,6 +88,19 @@ bool file_exists(const std::string& path) { return fs::is_regular_file(path_of(p
 
 bool dir_exists(const std::string& path) { return fs::is_directory(path_of(path)); }
 
+int make_folder(const std::string& path, unsigned mode) {
+#ifdef _WIN32
+  (void)mode;
+  return CreateDirectoryW(tk_to_wide(path).c_str(), nullptr) ? 0 : -1;
+#else
+  return mkdir(path.c_str(), static_cast<mode_t>(mode));
+#endif
+}
+
+void set_env(const std::string& name, const char* value) {
+  tk_set_environment(name, value ? std::optional<std::string>(value) : std::nullopt);
+}
+
 scoped_env::scoped_env(const char* name, const char* value) : m_name(name) {
   const std::optional<std::string> old = tk_environment(name);
   m_had = old.has_value();

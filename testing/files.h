@@ -38,6 +38,15 @@ void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);  // a regular file
 bool dir_exists(const std::string& path);
 
+// Makes one folder, as mkdir does: 0 when made, -1 when not. The mode is
+// what a POSIX system gives it; Windows folders take their rights from
+// their parent.
+int make_folder(const std::string& path, unsigned mode = 0755);
+
+// Sets an environment variable, or removes it for a null value, for the
+// rest of the process (child processes included).
+void set_env(const std::string& name, const char* value);
+
 // Sets an environment variable (or removes it, for a null value) for the
 // life of the object, then restores what was there.
 class scoped_env {

@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
 
 #include <map>
 #include <mutex>
@@ -9,6 +10,8 @@
 #include "tk/system.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -127,7 +130,13 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
   return pid;
 }
 
-int wait_program(pid_t pid) {
+void kill_program(pid_t pid) {
+  std::lock_guard<std::mutex> lock(g_started_mutex);
+  const auto found = g_started.find(pid);
+  if (found != g_started.end()) TerminateProcess(found->second, killed_status);
+}
+
+int wait_program(pid_t pid, long* peak_kib) {
   HANDLE process = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_started_mutex);
@@ -139,6 +148,13 @@ int wait_program(pid_t pid) {
   WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
+  if (peak_kib) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    *peak_kib = GetProcessMemoryInfo(process, &counters, sizeof counters)
+                    ? static_cast<long>(counters.PeakWorkingSetSize / 1024)
+                    : -1;
+  }
   CloseHandle(process);
   return static_cast<int>(code);
 }
@@ -148,8 +164,18 @@ run_result run_program(const std::string& exe, const std::vector<std::string>& a
   temp_dir dir;
   run_result r;
   r.status = wait_program(start_program(exe, args, options, dir / "out", dir / "err"));
-  r.out = read_file(dir / "out");
-  r.err = read_file(dir / "err");
+  // A console program's text-mode streams end lines with "\r\n" on
+  // Windows; the tests compare the lines.
+  const auto unix_lines = [](std::string text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      lines += text[i];
+    }
+    return lines;
+  };
+  r.out = unix_lines(read_file(dir / "out"));
+  r.err = unix_lines(read_file(dir / "err"));
   return r;
 }
 
@@ -216,10 +242,14 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
   return pid;
 }
 
-int wait_program(pid_t pid) {
+void kill_program(pid_t pid) { kill(pid, SIGKILL); }
+
+int wait_program(pid_t pid, long* peak_kib) {
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &st, 0, &usage) < 0) {
   }
+  if (peak_kib) *peak_kib = usage.ru_maxrss;
   if (WIFEXITED(st)) return WEXITSTATUS(st);
   if (WIFSIGNALED(st)) return kSignalBase + WTERMSIG(st);
   return -1;

@@ -18,6 +18,7 @@ constexpr int early_end_status = -1;
 constexpr int early_end_status = 255;
 #endif
 
+// On Windows the "\r\n" line ends of out and err read as "\n".
 struct run_result {
   int status = -1;  // exit status, or 128 + signal number (POSIX)
   std::string out;  // standard output
@@ -38,5 +39,14 @@ run_result run_program(const std::string& exe, const std::vector<std::string>& a
 pid_t start_program(const std::string& exe, const std::vector<std::string>& args,
                     const run_options& options, const std::string& out_file,
                     const std::string& err_file);
-// Waits for a started program; the status as run_result gives it.
-int wait_program(pid_t pid);
+// Waits for a started program; the status as run_result gives it. With
+// peak_kib, also the most memory the program held at once, in KiB (its
+// largest resident set; on Windows its peak working set).
+int wait_program(pid_t pid, long* peak_kib = nullptr);
+
+// The status of a program ended by kill_program: 128 + SIGKILL, as a shell
+// reports a killed program; on Windows the exit code TerminateProcess gives.
+constexpr int killed_status = 128 + 9;
+// Ends a started program at once, without warning: SIGKILL, or
+// TerminateProcess on Windows. It must still be waited for.
+void kill_program(pid_t pid);

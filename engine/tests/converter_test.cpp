@@ -82,9 +82,9 @@ struct run_outcome {
 class conversion : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("ORAEMU_HOME", dir_.path().c_str(), 1);
+    set_env("ORAEMU_HOME", dir_.path().c_str());
     dest_ = dir_ / "dest";
-    mkdir(dest_.c_str(), 0755);
+    make_folder(dest_, 0755);
   }
 
   run_outcome convert(const run_request& req) {
