@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "agent/password_sources.h"
 #include "dbf/folder_database.h"
 #include "engine/error_handler.h"
 #include "engine/converter.h"
@@ -38,9 +39,10 @@ std::string traceable_argument(const char* arg) {
 
 }  // namespace
 
-// The program's version, as the usage text's first line shows it.
-constexpr int version_major = 1;
-constexpr int version_minor = 1;
+// The program's version, as the usage text's first line shows it (from the
+// project's version in CMake).
+constexpr int version_major = TARNWELL_VERSION_MAJOR;
+constexpr int version_minor = TARNWELL_VERSION_MINOR;
 
 std::string usage_text() {
   char first[64];
@@ -58,6 +60,8 @@ std::string usage_text() {
        "                  tables only, 2 - skip existing tables, 3 - merge)\n"
        "   --oraclu=...   Oracle user name\n"
        "   --oraclp=...   Oracle user password\n"
+       "                  (--oraclp=- reads it from standard input; without\n"
+       "                  --oraclp it is read from TARNWELL_ORACLE_PASSWORD)\n"
        "   --silent       disable program output\n"
        "   --src=...      Oracle database name\n"
        "   --tab_def      convert table definitions only\n"
@@ -97,6 +101,7 @@ bool parse_cmd_line(int argc, const char* const* argv) {
 
   tarnwell_convertor& driver = tarnwell_convertor::instance();
   std::string service, user, password;
+  bool password_given = false;
 
   tk_cmdli cmd(argc, argv, option_table);
   for (; cmd.has_current(); cmd.next()) {
@@ -131,7 +136,8 @@ bool parse_cmd_line(int argc, const char* const* argv) {
         user = value;
         break;
       case opt_oraclp:
-        password = value;
+        password_given = true;
+        password = value == password_from_input ? read_password_line(stdin) : value;
         break;
       case opt_silent:
         tk_trace(1, "parse_cmd_line - silent mode is ON");
@@ -160,7 +166,9 @@ bool parse_cmd_line(int argc, const char* const* argv) {
   // One form of the path for every later step: "missing/../target" names
   // the folder the creation makes even while "missing" does not exist.
   driver.set_destination(tk_normal_path(driver.destination()));
+  if (!password_given) password = take_password_variable();
   driver.set_oracle_params(service, user, password);
+  wipe_secret(password);
   return true;
 }
 

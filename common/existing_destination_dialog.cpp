@@ -5,10 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui2/controls.h"
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "tk/exceptions.h"
@@ -52,7 +52,8 @@ overwrite_dlg2::overwrite_dlg2(int help_topic, const std::string& message)
   auto* radios = new QVBoxLayout;
   radios->addWidget(text);
   for (const mode_choice& choice : choices) {
-    auto* radio = new QRadioButton(tr(choice.text), this);
+    // Checked the moment its accelerator is pressed: OK reads what is shown.
+    auto* radio = new instant_radio_button(tr(choice.text), this);
     radio->setObjectName(control_name(choice.control_id));
     modes_->addButton(radio, choice.mode);
     radios->addWidget(radio);

@@ -20,6 +20,50 @@ namespace {
 
 using enum ole_variant::vartype;
 
+// Whether `text` is a number in plain notation ("-12.345": a sign, digits,
+// a point, digits) with more than `decimals` digits after its point.
+bool has_more_places(std::string_view text, uint32_t decimals) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.size() - point - 1 <= decimals) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || i == point || (i == 0 && c == '-'))) return false;
+  }
+  return true;
+}
+
+// Rounds such a text to `decimals` places, half away from zero, as a
+// numeric field with that many decimals holds it: "1.005" to 2 places is
+// "1.01", "-9.995" is "-10.00", "-0.001" is "0.00".
+void round_to_places(std::string& text, uint32_t decimals) {
+  const bool negative = text.front() == '-';
+  const std::size_t point = text.find('.');
+  std::string digits = text.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
+  digits += text.substr(point + 1, decimals);
+  const bool up = text[point + 1 + decimals] >= '5';
+  if (up) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  // At least one digit before the point, no leading zeros before it.
+  while (digits.size() < decimals + 1) digits.insert(digits.begin(), '0');
+  std::size_t lead = 0;
+  while (lead + 1 + decimals < digits.size() && digits[lead] == '0') ++lead;
+  digits.erase(0, lead);
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  text.clear();
+  if (negative && !zero) text += '-';
+  text.append(digits, 0, digits.size() - decimals);
+  if (decimals > 0) {
+    text += '.';
+    text.append(digits, digits.size() - decimals, decimals);
+  }
+}
+
 // Julian day number of 1970-01-01; 0001-01-01 is day 1721426.
 constexpr int64_t julian_1970 = 2440588;
 
@@ -253,7 +297,7 @@ void dbf_recordset::append_record(const udb_record& record) {
   record_.assign(blank_);
   const std::size_t n = std::min(record.size(), slots_.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const field_slot& slot = slots_[i];
+    field_slot& slot = slots_[i];
     if (tk_trace_wanted(1))
       tk_trace(1, "Processing field #%d (size=%d): %s", static_cast<int>(i),
                static_cast<int>(slot.length), record[i].to_string().c_str());
@@ -276,7 +320,21 @@ void dbf_recordset::append_record(const udb_record& record) {
   file_->put_at(dbf_offset_record_count, count, sizeof(uint32_t));
 }
 
-void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& value, char* out) {
+void dbf_recordset::cut_back(uint32_t records) {
+  tk_trace(1, "dbf_recordset::cut_back(%u)", static_cast<unsigned>(records));
+  TK_ASSERT_AT(file_->is_writable() && records <= record_count_, kLocation, 341);
+  record_count_ = records;
+  if (cursor_ > record_count_) cursor_ = record_count_;
+  uint8_t* count = header_ + dbf_offset_record_count;
+  tk_put_le32(count, record_count_);
+  file_->put_at(dbf_offset_record_count, count, sizeof(uint32_t));
+  std::error_code failed;
+  std::filesystem::resize_file(file_->name(), header_length_ + uint64_t{record_count_} * record_length_,
+                               failed);
+  if (failed) throw tk_exception(tk_msg_write_failed, el_serious);
+}
+
+void dbf_recordset::encode_field(field_slot& slot, const ole_variant& value, char* out) {
   const uint32_t length = slot.length;
   char bytes[8];
   switch (slot.type) {
@@ -357,6 +415,18 @@ void dbf_recordset::encode_field(const field_slot& slot, const ole_variant& valu
   if (slot.type == 'C') {
     std::memcpy(out, text_.data(), std::min<std::size_t>(text_.size(), length));
     return;
+  }
+  if ((slot.type == 'N' || slot.type == 'F') && has_more_places(text_, slot.decimals)) {
+    // A field with fewer decimals than the value (an existing table's, in
+    // merge mode) holds the nearest value it can; the log says so once per
+    // field rather than for every record.
+    const std::string exact = slot.rounding_traced ? std::string() : text_;
+    round_to_places(text_, slot.decimals);
+    if (!slot.rounding_traced) {
+      slot.rounding_traced = true;
+      tk_trace(3, "Number %s written as %s, the nearest value its field of %d decimals holds (%s)",
+               exact.c_str(), text_.c_str(), static_cast<int>(slot.decimals), file_->name().c_str());
+    }
   }
   if (text_.size() > length) {
     // Cutting digits off a number would store another number.

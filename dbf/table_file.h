@@ -63,6 +63,12 @@ class dbf_recordset : public udb_table {
   // file is a valid table whose count matches its complete records.
   void append_record(const udb_record& record) override;
 
+  // Cuts the table back to its first `records` records (no more than it
+  // holds): the count first, then the file, so that at every moment the
+  // count matches whole records. Memo blocks of the records cut off stay
+  // in the memo file, unreferenced.
+  void cut_back(uint32_t records);
+
   // Decodes the record under the cursor; owned by the table until the
   // next call. Deleted records (flag "*") are returned like the others.
   udb_record* get_item() override;
@@ -92,13 +98,14 @@ class dbf_recordset : public udb_table {
     uint16_t vartype;  // the schema's value kind
     uint32_t offset;  // from the start of the record (flag byte is 0)
     uint32_t length;
+    bool rounding_traced = false;  // a number was rounded to the decimals
   };
 
   void check_file();
   void init_schema();
   void init_memo_file(int kind);
   void read_record(uint32_t index);
-  void encode_field(const field_slot& slot, const ole_variant& value, char* out);
+  void encode_field(field_slot& slot, const ole_variant& value, char* out);
   void encode_memo(const field_slot& slot, const ole_variant& value, char* out);
   void decode_field(const field_slot& slot, const char* in, udb_field& field);
 

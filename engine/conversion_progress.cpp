@@ -30,5 +30,9 @@ conversion_progress_view conversion_progress::view() const {
   v.record = record();
   v.tables = tables();
   v.table_index = table_index();
+  v.converted = converted();
+  v.skipped = skipped();
+  v.failed = failed();
+  v.records_written = records_written();
   return v;
 }

@@ -26,6 +26,11 @@ struct conversion_progress_view {
   int32_t record = 0;      // index of the current record, from 0
   int32_t tables = 0;      // tables in the run
   int32_t table_index = 0; // index of the current table, from 0
+  // What the run has done so far.
+  int32_t converted = 0;        // tables written whole
+  int32_t skipped = 0;          // tables left out (existing in mode 2, system tables)
+  int32_t failed = 0;           // tables abandoned on an error
+  int64_t records_written = 0;  // records appended to the destination
 
   // The progress bar's value: whole tables done plus the share of the
   // current one, in integer arithmetic; 0 when the run has no tables.
@@ -46,6 +51,10 @@ class conversion_progress {
   int32_t tables() const { return tables_.load(std::memory_order_relaxed); }
   int32_t table_index() const { return table_index_.load(std::memory_order_relaxed); }
   conversion_progress_view view() const;
+  int32_t converted() const { return converted_.load(std::memory_order_relaxed); }
+  int32_t skipped() const { return skipped_.load(std::memory_order_relaxed); }
+  int32_t failed() const { return failed_.load(std::memory_order_relaxed); }
+  int64_t records_written() const { return records_written_.load(std::memory_order_relaxed); }
 
   // Writer side (the driver).
   void set_finished(bool f) { finished_.store(f, std::memory_order_release); }
@@ -55,6 +64,10 @@ class conversion_progress {
   void set_tables(int32_t n) { tables_.store(n, std::memory_order_relaxed); }
   void set_table_index(int32_t n) { table_index_.store(n, std::memory_order_relaxed); }
   std::atomic<bool>& finished_flag() { return finished_; }
+  void count_converted() { converted_.fetch_add(1, std::memory_order_relaxed); }
+  void count_skipped() { skipped_.fetch_add(1, std::memory_order_relaxed); }
+  void count_failed() { failed_.fetch_add(1, std::memory_order_relaxed); }
+  void count_record_written() { records_written_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
   std::atomic<bool> finished_{false};
@@ -64,4 +77,8 @@ class conversion_progress {
   std::atomic<int32_t> record_{0};
   std::atomic<int32_t> tables_{0};
   std::atomic<int32_t> table_index_{0};
+  std::atomic<int32_t> converted_{0};
+  std::atomic<int32_t> skipped_{0};
+  std::atomic<int32_t> failed_{0};
+  std::atomic<int64_t> records_written_{0};
 };

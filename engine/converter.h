@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,8 +62,9 @@ class tk_converter : public tk_task {
   const conversion_progress& progress() const { return progress_; }
 
   // Asks the running conversion to end after the record it is copying. The
-  // run then ends quietly, as after the user's "Abort": every table file
-  // written so far is complete. Safe from any thread, and more than once.
+  // run then ends quietly, as after the user's "Abort", and undoes the
+  // table it was copying (undo_attempt): every table left is complete.
+  // Safe from any thread, and more than once.
   void request_stop() override { stop_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
 
@@ -129,11 +131,36 @@ class tarnwell_convertor : public udb_converter,
   // the process (see error_handler).
   void run() override;
 
+  // Whether the last run ended before its last table for a failure (a
+  // lost connection that could not be made again, an error outside the
+  // toolkit such as running out of memory, a failure before the first
+  // table). The user's "Abort" and a stop request are not failures.
+  bool ended_early() const { return ended_early_; }
+
+  // When the connection to Oracle is lost, the driver logs on again after
+  // each of these waits in turn (1, 2 and 4 seconds) until a logon
+  // succeeds; tests shorten them.
+  void set_reconnect_waits(std::vector<std::chrono::milliseconds> waits) {
+    reconnect_waits_ = std::move(waits);
+  }
+
  private:
+  // What one attempt at a table did to the destination, so that it can be
+  // undone before the table is converted again.
+  struct table_attempt {
+    bool created = false;         // a new table file was made
+    bool appended = false;        // an existing table was opened to append to
+    uint32_t records_before = 0;  // the records it held then
+  };
+  enum class table_outcome { done, connection_lost };
+
   void convert_tables(dbf_database& dest);
-  void convert_table(udb_database& source, dbf_database& dest, const dbf_table_names& names,
-                     const std::string& listed);
+  table_outcome convert_table(udb_database& source, dbf_database& dest, const dbf_table_names& names,
+                              const std::string& listed, table_attempt& attempt);
   void copy_records(udb_table& source, udb_table& dest, const std::string& listed);
+  void undo_attempt(dbf_database& dest, const std::string& dest_name, const table_attempt& attempt);
+  bool reconnect();
+  void end_early(const std::vector<std::string>& not_converted);
 
   program_kind kind_;
   tk_settings_store* store_;
@@ -141,4 +168,7 @@ class tarnwell_convertor : public udb_converter,
   bool blob_to_memo_ = false;
   conversion_events* events_ = nullptr;
   conversion_events no_events_;
+  bool ended_early_ = false;
+  std::vector<std::chrono::milliseconds> reconnect_waits_{
+      std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
 };

@@ -8,7 +8,12 @@
 #include <string>
 
 class ora_engine;
+class tk_exception;
 class udb_database;
+
+// Whether `e` is an Oracle error after which the session is gone, so that
+// nothing more can be read until the user logs on again.
+bool is_connection_lost(const tk_exception& e);
 
 class oracle_connection {
  public:
@@ -25,6 +30,9 @@ class oracle_connection {
   // logon (ora_exception, or the level-1 error of a missing client library)
   // reach the caller; no source database is held then.
   udb_database& connect_oracle_server();
+
+  // Drops the source database and logs off (a logon the user abandoned).
+  void disconnect();
 
   // The source database of the last successful connection, or nullptr.
   udb_database* source() const { return source_.get(); }

@@ -140,18 +140,24 @@ dlg_error_continue::dlg_error_continue(const std::string& message)
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setMinimumWidth(dialog_units(this, 192, 24).width());
 
+  // What the two buttons do, in so many words.
+  auto* choices = new QLabel(tr("Continue skips this record and goes on; Abort stops the conversion"), this);
+  choices->setObjectName(control_name(control_choices));
+  choices->setWordWrap(true);
+
   check_ = new plain_check_box(tr("&Do not show this dialog box again"), this);
   check_->setObjectName(control_name(control_do_not_show));
   connect(check_, &QAbstractButton::clicked, this, &dlg_error_continue::on_check);
 
-  QPushButton* go_on = make_button(result_continue, tr("Continue"));
-  QPushButton* abort = make_button(result_abort, tr("Abort"));
+  QPushButton* go_on = make_button(result_continue, tr("&Continue"));
+  QPushButton* abort = make_button(result_abort, tr("&Abort"));
   go_on->setDefault(true);
   connect(go_on, &QPushButton::clicked, this, [this] { done(result_continue); });
   connect(abort, &QPushButton::clicked, this, [this] { done(result_abort); });
 
   auto* right = new QVBoxLayout;
   right->addWidget(text);
+  right->addWidget(choices);
   right->addWidget(check_);
   auto* top = new QHBoxLayout;
   top->addWidget(make_icon(QStyle::SP_MessageBoxCritical));

@@ -77,15 +77,17 @@ class dlg_error_ex : public dlg_base {
   std::string message_;
 };
 
-// Dialog 115: a recoverable conversion error. "Continue" (2) is the
-// default and also answers Enter, Escape and the close box; "Abort" (1)
-// ends the run. The check box "&Do not show this dialog box again" sets
+// Dialog 115: a recoverable conversion error. "&Continue" (2) is the
+// default and also answers Enter, Escape and the close box; "&Abort" (1)
+// ends the run. A line under the message says what each does. The check box "&Do not show this dialog box again" sets
 // do_not_show().
 class dlg_error_continue : public dlg_base {
   Q_OBJECT
  public:
   static constexpr int id = 115;
   static constexpr int control_do_not_show = 1222;
+  // The line saying what Continue and Abort do.
+  static constexpr int control_choices = 1223;
   // Each button ends the dialog with its own identifier: Abort takes the
   // place of OK, Continue that of Cancel.
   enum result { result_abort = control_ok, result_continue = control_cancel };

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
+
+#include <filesystem>
 
 #include "gui2/window_services.h"
 #include "gui2/help_viewer.h"
@@ -23,11 +26,10 @@ namespace {
 // boxes of the workers consult it for their caption).
 std::atomic<bool> g_frame_initialized{false};
 
-QString default_help_file() {
-  tk_fname name(tk_module_path());
-  name.set_ext(".html");
-  return qtext(name.full_path());
-}
+
+// The buttons a title bar may show beside the caption (close, maximise,
+// minimise), each reckoned two lines of the title font wide.
+constexpr int title_bar_buttons = 3;
 
 int show_box(QMessageBox::Icon icon, const QString& caption, const std::string& text,
              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button,
@@ -35,14 +37,37 @@ int show_box(QMessageBox::Icon icon, const QString& caption, const std::string& 
   QMessageBox box(icon, caption, qtext(text), buttons, owner);
   box.setObjectName(QStringLiteral("message_box"));
   box.setDefaultButton(default_button);
+  // A box narrower than its caption shows the caption cut ("Tarnwel….1
+  // Error"): a spacer as wide as the caption in a bold title font, and the
+  // title bar's buttons, keeps the box wide enough.
+  QFont title_font = box.font();
+  title_font.setBold(true);
+  const QFontMetrics metrics(title_font);
+  const int caption_width =
+      metrics.horizontalAdvance(caption) + title_bar_buttons * metrics.height() * 2;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(caption_width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   return box.exec();
 }
 
 }  // namespace
 
+QString find_help_file(const std::string& program) {
+  tk_fname beside(program);
+  beside.set_ext(".html");
+  if (tk_is_file_exist(beside.full_path(), tk_access_read)) return qtext(beside.full_path());
+  const std::filesystem::path installed = std::filesystem::path(program).parent_path() /
+                                          TARNWELL_DATA_FROM_PROGRAMS /
+                                          std::filesystem::path(beside.full_path()).filename();
+  if (tk_is_file_exist(installed.lexically_normal().string(), tk_access_read))
+    return qtext(installed.lexically_normal().string());
+  return qtext(beside.full_path());
+}
+
 wizard_shell::wizard_shell(const std::string& title, int icon_id, int watermark_id, int header_id,
                            QWidget* owner)
-    : QWizard(owner), title_(title), icon_id_(icon_id), help_file_(default_help_file()) {
+    : QWizard(owner), title_(title), icon_id_(icon_id), help_file_(find_help_file(tk_module_path())) {
   require_gui_thread(kLocation, 58);
   setObjectName(QStringLiteral("wizard_shell"));
   // The modern style is the one that shows a header band on the steps and
@@ -71,7 +96,7 @@ wizard_shell::wizard_shell(const std::string& title, int icon_id, int watermark_
   progress_timer_.setTimerType(Qt::CoarseTimer);
   connect(&progress_timer_, &QTimer::timeout, this, &wizard_shell::on_timer_tick);
 
-  help_ = new help_viewer(this);
+  help_ = new help_viewer(this, qtext(title_));
 }
 
 wizard_shell::~wizard_shell() {
@@ -216,10 +241,15 @@ std::vector<std::string> wizard_shell::error_list() const {
 }
 
 void wizard_shell::reject() {
-  // On the finish page Cancel is disabled, and so are Escape and the close
-  // box: the only way out is Finish.
-  if (!button(QWizard::CancelButton)->isEnabled() || asking_cancel_) return;
   wizard_page* page = current_wizard_page();
+  // On the last page Cancel is disabled: Escape and the close box then do
+  // what its only button does, Finish.
+  QAbstractButton* finish = button(QWizard::FinishButton);
+  if (page && page->isFinalPage() && !button(QWizard::CancelButton)->isEnabled()) {
+    if (finish->isVisible() && finish->isEnabled()) finish->click();
+    return;
+  }
+  if (!button(QWizard::CancelButton)->isEnabled() || asking_cancel_) return;
   asking_cancel_ = true;
   bool close = true;
   try {

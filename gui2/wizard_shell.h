@@ -22,6 +22,12 @@
 class help_viewer;
 class wizard_page;
 
+// The help file of the program at `program`: the program's path with the
+// extension ".html" (in a build tree), else the file of that name in the
+// installed data folder (bin/../share/tarnwell); the first path when
+// neither exists, so the frame can say the file is missing.
+QString find_help_file(const std::string& program);
+
 class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   Q_OBJECT
  public:
@@ -69,7 +75,7 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   // numbered topic. From any thread.
   void display_help();
   void display_help(int topic);
-  // The help file: the program's path with the extension ".html".
+  // The help file: find_help_file(tk_module_path()) unless set.
   QString help_file() const { return help_file_; }
   void set_help_file(const QString& path) { help_file_ = path; }
   help_viewer* help_window() const { return help_; }
@@ -102,7 +108,8 @@ class wizard_shell : public QWizard, public tk_singleton<wizard_shell> {
   bool is_asking_cancel() const { return asking_cancel_; }
 
  public slots:
-  // Cancel, Escape and the close box: asks the current page (on_cancel).
+  // Cancel, Escape and the close box: asks the current page (on_cancel);
+  // on the last page, where Cancel is disabled, they act as Finish.
   void reject() override;
 
  private slots:

@@ -38,6 +38,17 @@ ora_database::ora_database(const std::string& service_name)
   engine.check_status(oci.OCIDefineByPos(stmt.handle(), &define, engine.error_handle(), 1, name,
                                          kNameSize, SQLT_STR, nullptr, nullptr, nullptr,
                                          OCI_DEFAULT));
+  // The Oracle 8 query also selects IOT_TYPE (the WHERE clause needs it).
+  // It is defined too, though unused, so every select-list item has a
+  // place to go whatever a client does with items left undefined.
+  char iot_type[kNameSize] = {};
+  sb2 iot_type_indicator = 0;
+  if (!oracle7) {
+    OCIDefine* iot_define = nullptr;
+    engine.check_status(oci.OCIDefineByPos(stmt.handle(), &iot_define, engine.error_handle(), 2,
+                                           iot_type, kNameSize, SQLT_STR, &iot_type_indicator,
+                                           nullptr, nullptr, OCI_DEFAULT));
+  }
   if (stmt.execute(1) != OCI_NO_DATA) {
     tk_trace(1, "Find table '%s'", name);
     table_names_.emplace_back(name);

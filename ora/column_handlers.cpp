@@ -129,8 +129,21 @@ ora_number::ora_number(OCIParam* parameter, const ora_type_row& row)
   m_engine.check_status(oci.OCIAttrGet(parameter, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE,
                                        m_engine.error_handle()));
   tk_trace(1, "Prec=%d, scale=%d", precision, scale);
-  m_precision = static_cast<ub1>(precision);
-  m_scale = scale < 0 ? 0 : static_cast<uint32_t>(scale);
+  if (precision <= 0 || scale == ora_float_scale) {
+    // NUMBER without a precision, and FLOAT(b), whose precision counts bits
+    // (values up to 1E126 whatever b is): a double, like every number
+    // without a decimal bound.
+    m_precision = 0;
+    m_scale = 0;
+  } else if (scale < 0) {
+    // NUMBER(p, -s) rounds to 10^s: its integers have up to p + s digits,
+    // as NUMBER(2,-2) reaches 9,900 and NUMBER(10,-2) 999,999,999,900.
+    m_precision = static_cast<uint32_t>(precision - scale);
+    m_scale = 0;
+  } else {
+    m_precision = static_cast<ub1>(precision);
+    m_scale = static_cast<uint32_t>(scale);
+  }
   m_vartype = refine_number_vartype(m_precision, m_scale);
   // NUMBER(5,5) holds 5 digits after the point and none before, and
   // NUMBER(2,5) values as small as 0.00012: the descriptor records one digit
@@ -162,7 +175,9 @@ void ora_number::to_variant(ole_variant& out) {
     out.assign_from_string(text, m_vartype);
     if (!out.is_empty() || text.empty()) return;
   }
-  out.assign_from_string(text, ole_variant::vt_decimal);
+  // A decimal column's value was read as a decimal just above: one failed
+  // reading is traced once, not twice.
+  if (m_vartype != ole_variant::vt_decimal) out.assign_from_string(text, ole_variant::vt_decimal);
   if (out.is_empty() && !text.empty()) out.assign_from_string(text, ole_variant::vt_r8);
 }
 

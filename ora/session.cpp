@@ -218,12 +218,7 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
            password.empty() ? "" : "***");
   if (!m_initialized) initialize();
 
-  m_version_read = false;
-  if (m_service_context) {
-    OCISvcCtx* old = m_service_context;
-    m_service_context = nullptr;
-    check_status(m_oci->OCILogoff(old, m_error));
-  }
+  log_off();
 
   OCISvcCtx* context = nullptr;
   check_status(m_oci->OCILogon(m_environment, m_error, &context, ora_text(user),
@@ -236,6 +231,22 @@ std::unique_ptr<ora_database> ora_engine::open_db(const std::string& service,
   m_service = service;
   m_user = user;
   return std::make_unique<ora_database>(service);
+}
+
+void ora_engine::log_off() {
+  m_version_read = false;
+  if (!m_service_context) return;
+  tk_trace(2, "ora_engine::log_off");
+  OCISvcCtx* old = m_service_context;
+  m_service_context = nullptr;
+  // After a lost connection the old session cannot end cleanly (OCI
+  // answers ORA-03114 and the like); it is gone either way, and a new
+  // logon must not fail for it.
+  try {
+    check_status(m_oci->OCILogoff(old, m_error));
+  } catch (const ora_exception& e) {
+    tk_trace(2, "%s", e.what());
+  }
 }
 
 int32_t ora_engine::get_records_cnt(const std::string& table_name) {

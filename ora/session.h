@@ -72,6 +72,11 @@ class ora_engine : public tk_singleton<ora_engine> {
   std::unique_ptr<ora_database> open_db(const std::string& service, const std::string& user,
                                         const std::string& password);
 
+  // Ends the session of the last logon, if any (the catalog it returned
+  // must be gone). A session that cannot end cleanly (the connection is
+  // lost) is gone all the same: the error is traced, not raised.
+  void log_off();
+
   // OCI_ERROR raises ora_exception with the error handle's first record,
   // OCI_INVALID_HANDLE a level-0 tk_exception (ora_invalid_handle_message);
   // every other status is returned unchanged.

@@ -55,6 +55,14 @@ struct ora_type_row {
 // the unsupported types.
 const ora_type_row& ora_type_for(ub1 code);
 
+// The scale a describe reports for FLOAT(b) (its precision being b, a
+// count of bits) and for NUMBER without a precision (precision 0). Oracle's
+// reference of the describe attributes OCI_ATTR_PRECISION and
+// OCI_ATTR_SCALE: a nonzero precision with the scale -127 is a FLOAT,
+// otherwise a NUMBER(p, s); precision 0 is a NUMBER without either (Oracle
+// Call Interface Programmer's Guide, Attributes of Parameters).
+constexpr int ora_float_scale = -127;
+
 // The value kind of a NUMBER(p, s) column (a negative scale counts as 0):
 // no precision or one above 38 gives a double; a scale gives a decimal; an
 // integer gives the smallest integer kind that holds p digits (up to 19),

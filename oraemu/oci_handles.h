@@ -66,6 +66,7 @@ struct fault {
   std::string kind;   // logon, execute, fetch, describe, lob
   std::string match;  // statement text that must contain it (any case); empty: every call
   uint64_t nth = 0;
+  bool and_later = false;  // "n+": every call from the n-th on fails
   int code = 0;
   uint64_t seen = 0;
 };

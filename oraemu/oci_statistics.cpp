@@ -6,7 +6,8 @@
 //                          the n-th call of that kind (counted from
 //                          OCIEnvInit) fails with ORA-code; with /text only
 //                          calls whose statement contains text (any case)
-//                          count. Kinds: logon, execute, fetch, describe, lob.
+//                          count; with n+ the n-th and every later call
+//                          fails. Kinds: logon, execute, fetch, describe, lob.
 //   ORAEMU_STRICT=1        misuse is printed to stderr and aborts
 #include <atomic>
 #include <chrono>
@@ -55,7 +56,9 @@ void load() {
           f.match = upper(f.kind.substr(slash + 1));
           f.kind = f.kind.substr(0, slash);
         }
-        f.nth = std::strtoull(item.c_str() + c1 + 1, nullptr, 10);
+        char* end = nullptr;
+        f.nth = std::strtoull(item.c_str() + c1 + 1, &end, 10);
+        f.and_later = end && *end == '+';
         f.code = std::atoi(item.c_str() + c2 + 1);
         if (f.nth > 0 && f.code > 0) s.faults.push_back(f);
       } else if (!item.empty()) {
@@ -123,7 +126,8 @@ int injected(const char* kind, std::string_view text) {
       if (up.empty()) up = upper(text);
       if (up.find(f.match) == std::string::npos) continue;
     }
-    if (++f.seen == f.nth) return f.code;
+    ++f.seen;
+    if (f.seen == f.nth || (f.and_later && f.seen > f.nth)) return f.code;
   }
   return 0;
 }

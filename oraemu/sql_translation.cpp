@@ -513,6 +513,21 @@ class translator {
   }
 
  private:
+  // Whether the token before the current one is a minus sign that negates
+  // it (one with no operand before it) and was the last thing emitted.
+  bool after_unary_minus() const {
+    if (i_ == 0 || !at(i_ - 1).op_is("-") || out.empty() || out.back() != '-') return false;
+    if (i_ == 1) return true;
+    const token& before = at(i_ - 2);
+    if (before.kind == tok::op) return !before.op_is(")");
+    // A keyword that ends an operand (END, NULL) makes it a subtraction,
+    // as does any name or literal.
+    if (before.kind == tok::ident)
+      return (is_expression_keyword(before.text) && !before.word("END") && !before.word("NULL")) ||
+             is_clause_word(before) || before.word("SELECT");
+    return false;
+  }
+
   void term(const std::string& prev) {
     const token& k = cur();
     switch (k.kind) {
@@ -529,7 +544,17 @@ class translator {
           else plain = false;
         }
         // SQLite reads long literals as doubles; keep their digits in text.
-        emit((plain && digits <= 18) || digits <= 15 ? n : sql_literal(n));
+        if ((plain && digits <= 18) || digits <= 15) {
+          emit(n);
+        } else if (after_unary_minus()) {
+          // The sign goes into the text too: SQLite would negate the text
+          // as a double, losing digits past the 15th.
+          out.pop_back();
+          while (!out.empty() && out.back() == ' ') out.pop_back();
+          emit(sql_literal("-" + n));
+        } else {
+          emit(sql_literal(n));
+        }
         ++i_;
         return;
       }
@@ -788,30 +813,95 @@ std::vector<const column_def*> insert_columns(const table_def& td, const std::ve
   }
 }
 
+// The values of a query's rows, kept apart from the tables they came from.
+class row_snapshot {
+ public:
+  row_snapshot() = default;
+  row_snapshot(const row_snapshot&) = delete;
+  row_snapshot& operator=(const row_snapshot&) = delete;
+  ~row_snapshot() {
+    for (sqlite3_value* v : values_) sqlite3_value_free(v);
+  }
+  // False when memory ran out.
+  bool keep(sqlite3_value* v) {
+    sqlite3_value* copy = sqlite3_value_dup(v);
+    if (!copy) return false;
+    values_.push_back(copy);
+    return true;
+  }
+  sqlite3_value* at(size_t i) const { return values_[i]; }
+  size_t size() const { return values_.size(); }
+
+ private:
+  std::vector<sqlite3_value*> values_;
+};
+
+// Inserts one bound row; `value(k)` gives the k-th column's value.
+template <typename Value>
+void insert_row(session* s, sqlite3_stmt* ins, int n, Value value) {
+  sqlite3_reset(ins);
+  for (int k = 0; k < n; ++k) sqlite3_bind_value(ins, k + 1, value(k));
+  int irc = sqlite3_step(ins);
+  if (irc != SQLITE_DONE) {
+    sqlite3_reset(ins);
+    s->raise_sqlite(irc);
+  }
+}
+
 // The rows of an INSERT ... SELECT copied one bound row at a time from the
-// source query into the compiled INSERT; answers the rows inserted.
+// source query into the compiled INSERT; answers the rows inserted. When
+// the query reads the table it fills (`snapshot`), its rows are all read
+// before the first is inserted: Oracle's statement-level read consistency
+// has a query see the data as it was when its statement began, never the
+// rows the statement itself adds (Oracle Database Concepts, Data
+// Concurrency and Consistency). Stepping SQLite's query while inserting
+// would read the new rows too, without end.
 std::function<uint64_t()> copy_rows(session* s, std::shared_ptr<sqlite3_stmt> source, sqlite3_stmt* ins,
-                                    int n) {
-  return [s, source, ins, n]() -> uint64_t {
+                                    int n, bool snapshot) {
+  return [s, source, ins, n, snapshot]() -> uint64_t {
     uint64_t rows = 0;
     sqlite3_reset(source.get());
+    sqlite3_stmt* src = source.get();
+    row_snapshot kept;
     int rc;
-    while ((rc = sqlite3_step(source.get())) == SQLITE_ROW) {
-      sqlite3_reset(ins);
-      for (int k = 0; k < n; ++k) sqlite3_bind_value(ins, k + 1, sqlite3_column_value(source.get(), k));
-      int irc = sqlite3_step(ins);
-      if (irc != SQLITE_DONE) {
-        sqlite3_reset(ins);
-        s->raise_sqlite(irc);
+    while ((rc = sqlite3_step(src)) == SQLITE_ROW) {
+      if (snapshot) {
+        for (int k = 0; k < n; ++k)
+          if (!kept.keep(sqlite3_column_value(src, k))) {
+            sqlite3_reset(src);
+            s->raise_sqlite(SQLITE_NOMEM);
+          }
+        continue;
       }
+      insert_row(s, ins, n, [src](int k) { return sqlite3_column_value(src, k); });
       ++rows;
     }
     if (rc != SQLITE_DONE) {
-      sqlite3_reset(source.get());
+      sqlite3_reset(src);
       s->raise_sqlite(rc);
+    }
+    if (!snapshot) return rows;
+    sqlite3_reset(src);
+    for (size_t row = 0; n > 0 && row * static_cast<size_t>(n) < kept.size(); ++row) {
+      const size_t first = row * static_cast<size_t>(n);
+      insert_row(s, ins, n, [&kept, first](int k) { return kept.at(first + static_cast<size_t>(k)); });
+      ++rows;
     }
     return rows;
   };
+}
+
+// Whether preparing a statement reads a given table (the authorizer sees
+// every column read, through views too).
+struct table_reads {
+  std::string storage;
+  bool read = false;
+};
+
+int note_table_read(void* data, int action, const char* table, const char*, const char*, const char*) {
+  auto* reads = static_cast<table_reads*>(data);
+  if (action == SQLITE_READ && table && reads->storage == table) reads->read = true;
+  return SQLITE_OK;
 }
 
 }  // namespace
@@ -997,8 +1087,11 @@ void session::prepare_insert_select(cursor& c, const std::vector<token>& t, std:
   }
   if (!tq.at_end()) raise(tq.cur().op_is(";") ? 911 : 933);
   sqlite3_stmt* src = nullptr;
-  if (sqlite3_prepare_v2(db_, tq.out.c_str(), static_cast<int>(tq.out.size()), &src, nullptr) != SQLITE_OK)
-    raise_sqlite(0);
+  table_reads reads{plan.table.storage()};
+  sqlite3_set_authorizer(db_, note_table_read, &reads);
+  const int prepared = sqlite3_prepare_v2(db_, tq.out.c_str(), static_cast<int>(tq.out.size()), &src, nullptr);
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
+  if (prepared != SQLITE_OK) raise_sqlite(0);
   int n = sqlite3_column_count(src);
   if (static_cast<size_t>(n) > plan.cols.size()) {
     sqlite3_finalize(src);
@@ -1016,7 +1109,7 @@ void session::prepare_insert_select(cursor& c, const std::vector<token>& t, std:
     sqlite3_finalize(src);
     raise_sqlite(0);
   }
-  c.action_ = copy_rows(this, std::shared_ptr<sqlite3_stmt>(src, sqlite3_finalize), c.st_, n);
+  c.action_ = copy_rows(this, std::shared_ptr<sqlite3_stmt>(src, sqlite3_finalize), c.st_, n, reads.read);
 }
 
 void session::prepare_update(cursor& c, const std::vector<token>& t, std::string_view sql) {

@@ -4,12 +4,15 @@
 // destination.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/console.h"
 #include "agent/options.h"
+#include "agent/password_sources.h"
 #include "engine/error_handler.h"
 #include "engine/converter.h"
 #include "ora/session.h"
@@ -65,6 +68,98 @@ TEST(Secrets, AgentRunsWithALogFile) {
       EXPECT_FALSE(contains(r.err, s)) << r.err;
       EXPECT_EQ(files_holding(work.path(), s), std::vector<std::string>{});
     }
+  }
+}
+
+// What other local users can read of a running agent: its arguments (ps,
+// /proc/PID/cmdline) show "--oraclp=" and nothing of the password, and a
+// password given in the environment is gone from the environment it runs
+// with (/proc/PID/environ, and so from every child process).
+TEST(Secrets, RunningAgentShowsNoPassword) {
+  struct source_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  };
+  const std::string logon_args[] = {std::string("--src=") + oracle_service::name,
+                                    std::string("--oraclu=") + oracle_service::user};
+  const std::vector<source_case> cases = {
+      {"on the command line", {"--oraclp=" + secret}, {}},
+      {"in the environment", {}, {std::string(password_variable) + "=" + secret}},
+  };
+  for (const source_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir work;
+    std::vector<std::string> args(std::begin(logon_args), std::end(logon_args));
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--dest=" + (work / "dest"));
+    run_options o;
+    // Slow enough to be looked at while it converts.
+    o.env = {"TARNWELL_OCI_LIBRARY=" + sys_tools::get().oci, "ORAEMU_HOME=" + service().home(),
+             "ORAEMU_LATENCY_US=20000"};
+    o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+    const std::string out = work / "out", err = work / "err";
+    const pid_t pid = start_program(sys_tools::get().agent, args, o, out, err);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!contains(read_file(out), "Converting table") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string cmdline = read_file(proc + "/cmdline");
+    const std::string environment = read_file(proc + "/environ");
+    ASSERT_EQ(wait_program(pid), 0) << read_file(out) << read_file(err);
+    // Read while the conversion was going on.
+    ASSERT_TRUE(contains(cmdline, "--dest=")) << cmdline;
+    EXPECT_TRUE(contains(environment, "ORAEMU_HOME=")) << environment;
+    EXPECT_FALSE(contains(cmdline, "Secret")) << cmdline;
+    EXPECT_FALSE(contains(environment, "Secret"));
+    EXPECT_FALSE(contains(environment, password_variable));
+    if (!c.args.empty()) {
+      // "--oraclp=" followed by nothing: the bytes of the password are zeros,
+      // then the zero that ends the argument.
+      const std::string shown = "--oraclp=" + std::string(secret.size() + 1, '\0') + "--dest=";
+      EXPECT_TRUE(contains(cmdline, shown)) << cmdline;
+    }
+    EXPECT_TRUE(contains(read_file(out), "Converting table T2(10 records)")) << read_file(out);
+  }
+}
+
+// "--oraclp=-" reads the password from one line of standard input; a wrong
+// one is refused as on the command line. A variable set beside --oraclp= is
+// not used.
+TEST(Secrets, PasswordFromStandardInputOrTheEnvironment) {
+  struct input_case {
+    const char* what;
+    std::string oraclp;  // the option, empty for none
+    std::string input;
+    std::vector<std::string> env;
+    int status;
+  };
+  const std::vector<input_case> cases = {
+      {"standard input", "--oraclp=-", secret + "\n", {}, 0},
+      {"standard input with a CR LF line end", "--oraclp=-", secret + "\r\nmore\n", {}, 0},
+      {"a wrong line on standard input", "--oraclp=-", wrong + "\n", {}, 255},
+      {"the variable", "", "", {std::string(password_variable) + "=" + secret}, 0},
+      {"the option wins over the variable", "--oraclp=" + wrong, "",
+       {std::string(password_variable) + "=" + secret}, 255},
+  };
+  for (const input_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir work;
+    std::vector<std::string> args{std::string("--src=") + oracle_service::name,
+                                  std::string("--oraclu=") + oracle_service::user,
+                                  "--dest=" + (work / "dest"), "--tab_file=" + (work / "list")};
+    write_file(work / "list", "T2\n");
+    if (!c.oraclp.empty()) args.push_back(c.oraclp);
+    run_options o;
+    o.env = {"TARNWELL_OCI_LIBRARY=" + sys_tools::get().oci, "ORAEMU_HOME=" + service().home()};
+    o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+    o.input = c.input;
+    const run_result r = run_program(sys_tools::get().agent, args, o);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 0)
+      EXPECT_TRUE(contains(r.out, "Converting table T2(10 records)")) << r.out;
+    else
+      EXPECT_EQ(reports_of(r.out), std::vector<std::string>{"Invalid user name or password."});
   }
 }
 

@@ -2,11 +2,13 @@
 // connection breaks, or one call fails, in the middle of a table, on a
 // describe, on a dictionary query, on a LOB read and at logon.
 //
-// Each time the agent must report the error with its table, go on with
-// the next table (where a broken connection makes every later table fail
-// with ORA-03114), end with the status of the error's level, and leave
-// only table files that open in every reader and hold exactly the records
-// read before the fault, each one complete and correct.
+// Each time the agent must report the error with its table. A call that
+// fails alone costs its table and the run goes on with the next one. A
+// broken connection is made again (after a wait of one second) and the
+// table converted again from its start, so that every table ends complete.
+// The agent ends with the status of the error's level, and leaves only
+// table files that open in every reader and hold exactly the records read,
+// each one complete and correct.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,6 +50,14 @@ void run_case(const fault_case& c) {
   EXPECT_EQ(r.status, c.status) << r.out << r.err;
   EXPECT_EQ(reports_of(r.out), c.reports) << r.out;
   EXPECT_EQ(r.err, "");
+  // A broken connection is announced before the one new logon it needs,
+  // and no later call meets it.
+  const bool breaks = !c.reports.empty() && contains(c.reports.front(), eof);
+  EXPECT_EQ(contains(r.out, "Connection to Oracle lost, logging on again in 1 s (attempt 1 of 3)\n"),
+            breaks)
+      << r.out;
+  EXPECT_FALSE(contains(r.out, "attempt 2 of 3")) << r.out;
+  EXPECT_FALSE(contains(r.out, broken)) << r.out;
 
   const dbf_views views = check_destination(dest).ours;
   std::map<std::string, int> counts;
@@ -63,45 +73,35 @@ void run_case(const fault_case& c) {
 // What the data-dictionary and data statements of one table hold: the
 // table's data query names it as "T1", its dictionary queries as 'T1'.
 TEST(ServerFaults, ConnectionBreaksOrOneCallFails) {
+  const std::map<std::string, int> all{{"T1", 200}, {"T2", 50}, {"T3", 5}};
   const std::vector<fault_case> cases = {
-      {"no fault", "", {{"T1", 200}, {"T2", 50}, {"T3", 5}}, {}},
-      // The 51st row of T1 never arrives: 50 records, then every later
-      // table meets the broken connection.
-      {"connection breaks at a fetch in the middle of a table",
-       "fetch/FROM \"T1\":51:3113",
-       {{"T1", 50}},
-       {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}},
-      {"connection breaks at the first fetch of the last table",
-       "fetch/FROM \"T3\":1:3113",
-       {{"T1", 200}, {"T2", 50}, {"T3", 0}},
+      {"no fault", "", all, {}},
+      // The 51st row of T1 never arrives: T1 is converted again.
+      {"connection breaks at a fetch in the middle of a table", "fetch/FROM \"T1\":51:3113", all,
+       {std::string("T1: ") + eof}},
+      {"connection breaks at the first fetch of the last table", "fetch/FROM \"T3\":1:3113", all,
        {std::string("T3: ") + eof}},
       // A failure that leaves the connection up: only T1 suffers.
       {"one fetch fails in the middle of a table",
        "fetch/FROM \"T1\":120:1002",
        {{"T1", 119}, {"T2", 50}, {"T3", 5}},
        {"T1: ORA-01002: fetch out of sequence"}},
-      // Describing T2's first column: T2 gets no file.
-      {"connection breaks on a describe", "describe/FROM \"T2\":1:3113",
-       {{"T1", 200}},
-       {std::string("T2: ") + eof, std::string("T3: ") + broken}},
+      {"connection breaks on a describe", "describe/FROM \"T2\":1:3113", all,
+       {std::string("T2: ") + eof}},
       {"one describe fails", "describe/FROM \"T2\":1:942",
        {{"T1", 200}, {"T3", 5}},
        {"T2: ORA-00942: table or view does not exist"}},
       // The dictionary queries of a table name it between single quotes.
-      {"connection breaks on a dictionary query", "fetch/'T2':1:3113",
-       {{"T1", 200}},
-       {std::string("T2: ") + eof, std::string("T3: ") + broken}},
+      {"connection breaks on a dictionary query", "fetch/'T2':1:3113", all,
+       {std::string("T2: ") + eof}},
       {"a dictionary query fails", "execute/'T2':1:942",
        {{"T1", 200}, {"T3", 5}},
        {"T2: ORA-00942: table or view does not exist"}},
-      {"the row count fails", "execute/COUNT(*) FROM \"T3\":1:3113",
-       {{"T1", 200}, {"T2", 50}},
+      {"the row count fails", "execute/COUNT(*) FROM \"T3\":1:3113", all,
        {std::string("T3: ") + eof}},
       // Each row of T1 reads its CLOB in one call: the 31st read belongs
       // to row 31.
-      {"connection breaks on a LOB read", "lob:31:3113",
-       {{"T1", 30}},
-       {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}},
+      {"connection breaks on a LOB read", "lob:31:3113", all, {std::string("T1: ") + eof}},
       {"one LOB read fails", "lob:31:1002",
        {{"T1", 30}, {"T2", 50}, {"T3", 5}},
        {"T1: ORA-01002: fetch out of sequence"}},
@@ -113,8 +113,8 @@ TEST(ServerFaults, ConnectionBreaksOrOneCallFails) {
 // with some of its columns never described.
 TEST(ServerFaults, ConnectionBreaksOnALaterColumnsDescribe) {
   run_case({"connection breaks on the describe of a later column", "describe/FROM \"T1\":2:3113",
-            {},
-            {std::string("T1: ") + eof, std::string("T2: ") + broken, std::string("T3: ") + broken}});
+            {{"T1", 200}, {"T2", 50}, {"T3", 5}},
+            {std::string("T1: ") + eof}});
   run_case({"one describe of a later column fails", "describe/FROM \"T1\":3:942",
             {{"T2", 50}, {"T3", 5}},
             {"T1: ORA-00942: table or view does not exist"}});

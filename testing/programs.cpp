@@ -10,11 +10,15 @@
 #include "tk/system.h"
 #else
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
+
+#include <cerrno>
 
 #include <stdexcept>
 
@@ -188,6 +192,9 @@ constexpr int kNotFound = 127;
 constexpr int kSignalBase = 128;  // 128 + signal number, as a shell reports it
 constexpr mode_t kOutputMode = 0644;
 
+constexpr unsigned short kTerminalRows = 24;
+constexpr std::size_t kReadChunk = 4096;
+
 std::vector<std::string> merged_env(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -202,18 +209,31 @@ std::vector<std::string> merged_env(const std::vector<std::string>& extra) {
   return env;
 }
 
+// The argument and environment arrays of execve, pointing into `args` and
+// `env`, which must outlive them.
+struct exec_arrays {
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+exec_arrays make_exec_arrays(const std::string& exe, const std::vector<std::string>& args,
+                             std::vector<std::string>& env) {
+  exec_arrays a;
+  a.argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& arg : args) a.argv.push_back(const_cast<char*>(arg.c_str()));
+  a.argv.push_back(nullptr);
+  for (auto& e : env) a.envp.push_back(e.data());
+  a.envp.push_back(nullptr);
+  return a;
+}
+
 }  // namespace
 
 pid_t start_program(const std::string& exe, const std::vector<std::string>& args,
                     const run_options& options, const std::string& out_file,
                     const std::string& err_file) {
   std::vector<std::string> env = merged_env(options.env);
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  exec_arrays exec = make_exec_arrays(exe, args, env);
 
   // Standard input from a file, so a large input cannot block the child.
   char in_file[] = "/tmp/tarnwell-in-XXXXXX";
@@ -235,7 +255,7 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
     dup2(out, 1);
     dup2(err, 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(kCannotRun);
-    execve(exe.c_str(), argv.data(), envp.data());
+    execve(exe.c_str(), exec.argv.data(), exec.envp.data());
     _exit(kNotFound);
   }
   close(in_fd);
@@ -267,6 +287,45 @@ run_result run_program(const std::string& exe, const std::vector<std::string>& a
   unlink(out.c_str());
   unlink(err.c_str());
   rmdir(dir);
+  return r;
+}
+
+run_result run_in_terminal(const std::string& exe, const std::vector<std::string>& args,
+                           const run_options& options, int columns) {
+  std::vector<std::string> env = merged_env(options.env);
+  exec_arrays exec = make_exec_arrays(exe, args, env);
+  winsize size{};
+  size.ws_row = kTerminalRows;
+  size.ws_col = static_cast<unsigned short>(columns);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    termios modes{};
+    if (tcgetattr(0, &modes) == 0) {
+      modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      tcsetattr(0, TCSANOW, &modes);
+    }
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(kCannotRun);
+    execve(exe.c_str(), exec.argv.data(), exec.envp.data());
+    _exit(kNotFound);
+  }
+  run_result r;
+  // Reading ends when the last holder of the terminal's other side has
+  // closed it: Linux then answers EIO, after every byte written before.
+  char buffer[kReadChunk];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      r.out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(terminal);
+  r.status = wait_program(pid);
   return r;
 }
 

@@ -50,3 +50,14 @@ constexpr int killed_status = 128 + 9;
 // Ends a started program at once, without warning: SIGKILL, or
 // TerminateProcess on Windows. It must still be waited for.
 void kill_program(pid_t pid);
+
+#ifndef _WIN32
+// Runs a program as an interactive shell runs it: a new pseudo-terminal of
+// `columns` columns is its standard input, output and error (and its
+// controlling terminal). `out` gets every byte the terminal received, both
+// streams together in their order; output processing is off, so these are
+// the program's own bytes ("\n" is not made "\r\n"). `err` stays empty;
+// `options.input` is not used.
+run_result run_in_terminal(const std::string& exe, const std::vector<std::string>& args,
+                           const run_options& options = {}, int columns = 80);
+#endif

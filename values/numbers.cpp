@@ -333,6 +333,50 @@ ole_hresult ole_cy_from_str(std::string_view text, ole_currency& out) {
   return ole_s_ok;
 }
 
+bool ole_plain_number(std::string_view text, std::size_t max_length, std::string& out) {
+  number_text n;
+  if (!scan_number(text, n)) return false;
+  // The digits of both parts as one run d, with the point after `point` of
+  // them once the exponent has moved it (it may lie outside the run).
+  const std::string_view a = n.int_digits;
+  const std::string_view b = n.frac_digits;
+  const int64_t count = static_cast<int64_t>(a.size() + b.size());
+  auto d = [&](int64_t i) {
+    return i < static_cast<int64_t>(a.size()) ? a[static_cast<size_t>(i)]
+                                             : b[static_cast<size_t>(i) - a.size()];
+  };
+  int64_t first = 0;
+  while (first < count && d(first) == '0') ++first;
+  if (first == count) {
+    if (max_length < 1) return false;
+    out = "0";
+    return true;
+  }
+  int64_t last = count - 1;
+  while (d(last) == '0') --last;
+  const int64_t point = static_cast<int64_t>(a.size()) + n.exponent;
+
+  const int64_t int_length = std::max<int64_t>(point - first, 0);
+  const int64_t frac_length = std::max<int64_t>(last + 1 - point, 0);
+  const int64_t length = (n.negative ? 1 : 0) + std::max<int64_t>(int_length, 1) +
+                         (frac_length > 0 ? 1 + frac_length : 0);
+  if (length > static_cast<int64_t>(max_length)) return false;
+
+  std::string s;
+  s.reserve(static_cast<size_t>(length));
+  if (n.negative) s += '-';
+  // Positions first .. point - 1 before the point (zeros past the run), then
+  // point .. last after it (zeros before the run).
+  if (int_length == 0) s += '0';
+  for (int64_t i = first; i < point; ++i) s += i <= last ? d(i) : '0';
+  if (frac_length > 0) {
+    s += '.';
+    for (int64_t i = point; i <= last; ++i) s += i >= first ? d(i) : '0';
+  }
+  out = std::move(s);
+  return true;
+}
+
 ole_hresult ole_dec_from_str(std::string_view text, ole_decimal& out) {
   u96 m;
   int scale;

@@ -7,6 +7,7 @@
 #ifndef TARNWELL_VALUES_NUMBERS_H
 #define TARNWELL_VALUES_NUMBERS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,14 @@ ole_hresult ole_cy_from_str(std::string_view text, ole_currency& out);
 // than 96 bits hold, are rounded to nearest, ties to even; an integer part of
 // 2^96 or more is ole_e_overflow. Zero is never negative.
 ole_hresult ole_dec_from_str(std::string_view text, ole_decimal& out);
+
+// The same syntax written out in plain notation (the form below: no
+// exponent, no leading zeros, "0" before a leading point, no trailing zeros
+// after the point, zero never negative), exactly, digit for digit: "1E-29"
+// gives "0.00000000000000000000000000001". False when the text is not a
+// number or its plain form would be longer than max_length; out is then
+// unchanged.
+bool ole_plain_number(std::string_view text, std::size_t max_length, std::string& out);
 
 // Plain notation: "-" for negatives, "0" before a leading point, no trailing
 // zeros after the point and no point when nothing follows it ("12.5", "-0.25",

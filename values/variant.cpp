@@ -66,6 +66,24 @@ auto with_points(std::string_view text, F f) {
   return f(std::string_view(buf, text.size()));
 }
 
+// The longest number text a decimal value is kept as when a decimal cannot
+// hold it: as long as the widest numeric field. Every Oracle NUMBER (at most
+// 40 significant digits, from 1E-130 to below 1E126) is far shorter.
+constexpr std::size_t exact_text_max = 255;
+
+// Whether a decimal may not hold the number `text` exactly: it has an
+// exponent or more than 28 digits. 28 digits always fit (in 96 bits, with
+// at most 28 decimals).
+bool may_lose_digits(std::string_view text) {
+  constexpr std::size_t always_exact_digits = 28;
+  std::size_t digits = 0;
+  for (char c : text) {
+    if (c == 'e' || c == 'E') return true;
+    if (c >= '0' && c <= '9') ++digits;
+  }
+  return digits > always_exact_digits;
+}
+
 float narrow_float(double d) {
   // Beyond the float range the conversion is undefined in C++; IEEE
   // arithmetic gives the infinity.
@@ -609,13 +627,29 @@ void ole_variant::assign_from_string(std::string_view text, uint16_t kind) {
       ole_decimal dec;
       const ole_hresult hr =
           with_points(text, [&](std::string_view t) { return ole_dec_from_str(t, dec); });
-      if (hr != ole_s_ok) {
-        OLE_TRACE(3, "VarDecFromStr failed: %08X", hr);
-        reset(vt_empty);
+      if (hr == ole_s_ok && !may_lose_digits(text)) {
+        reset(vt_decimal);
+        m_dec = dec;
         return;
       }
-      reset(vt_decimal);
-      m_dec = dec;
+      // A decimal holds 28 decimals and 96 bits of digits: 1E-29 would read
+      // as 0, and a 38-digit number not at all. Such a number keeps its
+      // exact text instead, which a field wide enough stores as it is.
+      std::string plain;
+      const bool number = with_points(
+          text, [&](std::string_view t) { return ole_plain_number(t, exact_text_max, plain); });
+      if (hr == ole_s_ok && (!number || ole_bstr_from_dec(dec) == plain)) {
+        reset(vt_decimal);
+        m_dec = dec;
+        return;
+      }
+      if (number) {
+        OLE_TRACE(2, "Decimal kept as its exact text: %s", plain.c_str());
+        attach_string(plain);
+        return;
+      }
+      OLE_TRACE(3, "VarDecFromStr failed: %08X", hr);
+      reset(vt_empty);
       return;
     }
     case vt_date: {

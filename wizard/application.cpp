@@ -18,7 +18,7 @@
 #include "wizard/welcome_page.h"
 #include "wizard/wizard_ids.h"
 
-const char tarnwell_title[] = "Tarnwell 1.1";
+const char tarnwell_title[] = "Tarnwell " TARNWELL_VERSION_TEXT;
 
 namespace {
 

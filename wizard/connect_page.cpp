@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "engine/converter.h"
@@ -40,11 +41,18 @@ dlg_connecting::dlg_connecting(QWidget* owner)
     frames_[i] = artwork_pixmap(artwork_connecting_first + i, icon_size);
   icon_->setPixmap(frames_[0]);
   auto* text = new QLabel(tr("Connecting to Oracle server.\nPlease wait..."), frame);
+  auto* cancel = new QPushButton(tr("Cancel"), frame);
+  cancel->setObjectName(control_name(control_connecting_cancel));
+  cancel->setAutoDefault(false);
+  connect(cancel, &QPushButton::clicked, this, &dlg_connecting::reject);
 
-  auto* row = new QHBoxLayout(frame);
+  auto* row = new QHBoxLayout;
   row->addWidget(icon_);
   row->addSpacing(8);
   row->addWidget(text, 1);
+  auto* rows = new QVBoxLayout(frame);
+  rows->addLayout(row);
+  rows->addWidget(cancel, 0, Qt::AlignRight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame);
@@ -55,6 +63,11 @@ dlg_connecting::dlg_connecting(QWidget* owner)
 }
 
 void dlg_connecting::prepare() { finished_ = false; }
+
+void dlg_connecting::reject() {
+  timer_.stop();
+  done(result_abandoned);
+}
 
 int dlg_connecting::run() {
   frame_ = 0;
@@ -98,7 +111,7 @@ void dlg_connecting::on_tick() {
 void dlg_connecting::close_if_finished() {
   if (!finished_ || !isVisible()) return;
   timer_.stop();
-  done(0);
+  done(result_finished);
 }
 
 // ---- oracle_settings_page
@@ -182,7 +195,24 @@ bool oracle_settings_page::page_init() {
   control<QLineEdit>(control_service)->setText(qtext(driver.service()));
   control<QLineEdit>(control_user)->setText(qtext(driver.user()));
   control<QLineEdit>(control_password)->setText(qtext(driver.password()));
+  focus_first_empty();
   return true;
+}
+
+void oracle_settings_page::focus_first_empty() {
+  for (const edit_field& f : fields) {
+    auto* edit = control<QLineEdit>(f.id);
+    if (edit->text().isEmpty()) {
+      edit->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+bool oracle_settings_page::wait_for_abandoned_logon() {
+  if (!thread_->is_running()) return true;
+  // The window closes when that logon ends (its task calls finish()).
+  return connecting_->run() == dlg_connecting::result_finished;
 }
 
 void oracle_settings_page::store_connection_info() {
@@ -193,21 +223,32 @@ void oracle_settings_page::store_connection_info() {
 }
 
 int oracle_settings_page::on_back() {
+  // An abandoned logon still reads the driver's values.
+  if (!wait_for_abandoned_logon()) return stay;
   store_connection_info();
   return move_on;
 }
 
 int oracle_settings_page::on_next() {
+  if (!wait_for_abandoned_logon()) return stay;
   store_connection_info();
   if (tarnwell_convertor::instance().service().empty()) {
     wizard_shell::message("You should enter Oracle data source name.");
     return stay;
   }
   connecting_->prepare();
-  logon_task_->connected = false;
+  logon_task_->reset();
   thread_->start();
-  connecting_->run();
-  return logon_task_->connected ? move_on : stay;
+  if (connecting_->run() == dlg_connecting::result_abandoned &&
+      logon_task_->abandon() != logon_task::connected)
+    return stay;
+  // The logon may have succeeded just as the user cancelled: it is taken.
+  if (logon_task_->is_connected()) return move_on;
+  // Most failed logons are a mistyped password: ready to be typed again.
+  auto* password = control<QLineEdit>(control_password);
+  password->setFocus(Qt::OtherFocusReason);
+  password->selectAll();
+  return stay;
 }
 
 void oracle_settings_page::logon_task::run() {
@@ -221,12 +262,24 @@ void oracle_settings_page::logon_task::run() {
   window_->finish();
 }
 
+int oracle_settings_page::logon_task::abandon() {
+  int expected = pending;
+  return state_.compare_exchange_strong(expected, abandoned) ? abandoned : expected;
+}
+
+bool oracle_settings_page::logon_task::settle(state outcome) {
+  int expected = pending;
+  return state_.compare_exchange_strong(expected, outcome);
+}
+
 void oracle_settings_page::logon_task::logon() {
-  connected = false;
   try {
-    tarnwell_convertor::instance().connect_oracle_server();
-    connected = true;
+    tarnwell_convertor& driver = tarnwell_convertor::instance();
+    driver.connect_oracle_server();
+    // Abandoned meanwhile: the session is closed as soon as it arrives.
+    if (!settle(connected)) driver.disconnect();
   } catch (const ora_exception& e) {
+    if (!settle(failed)) return;  // nobody waits for the answer any more
     wizard_shell::error(friendly_message(e));
     if (is_listener_error(e.code()))
       wizard_shell::instance().display_help(help_connection_troubleshooting);

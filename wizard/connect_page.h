@@ -19,12 +19,14 @@
 class QLabel;
 
 // Dialog 101 (dialog_connecting): "Connecting to Oracle server." with an
-// animated icon. It has no title bar, no buttons and no close box: only
-// finish() closes it.
+// animated icon. It has no title bar and no close box; finish() closes it,
+// and so do its Cancel button and Escape, which abandon the logon.
 class dlg_connecting : public QDialog {
   Q_OBJECT
  public:
   static constexpr int animation_period_ms = 500;
+  // What run() answers.
+  enum result { result_finished = 0, result_abandoned = 2 };
 
   explicit dlg_connecting(QWidget* owner);
 
@@ -38,7 +40,8 @@ class dlg_connecting : public QDialog {
 
   int frame_index() const { return frame_; }
 
-  void reject() override {}  // Escape does not close it
+  // Cancel and Escape: the user gives the logon up.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -73,19 +76,39 @@ class oracle_settings_page : public wizard_page {
   void store_connection_info();
 
   dlg_connecting* connecting_window() const { return connecting_; }
+  // True while a logon the user abandoned has not ended yet.
+  bool logon_running() const { return thread_->is_running(); }
 
  private:
+  // Waits, with the connecting window on screen, for a logon the user
+  // abandoned; false when the user cancels the window again.
+  bool wait_for_abandoned_logon();
+  // The first empty edit box gets the focus; the password is selected
+  // after a failed logon.
+  void focus_first_empty();
+
   // The logon, run on the connection thread. Its trace line keeps the
   // class's earlier name, oracle_settings_page::animation.
   class logon_task : public tk_task {
    public:
     explicit logon_task(dlg_connecting* window) : window_(window) {}
     void run() override;
-    std::atomic<bool> connected{false};
+    // How the logon went. The task and the page each move it on from
+    // `pending` once (compare and exchange), so exactly one of them
+    // decides: the task by its outcome, the page by the user's Cancel.
+    enum state : int { pending, connected, failed, abandoned };
+    void reset() { state_ = pending; }
+    // The page: the user cancelled. Answers the state the task had already
+    // reached, or `abandoned` when the task had not decided yet.
+    int abandon();
+    bool is_connected() const { return state_ == connected; }
 
    private:
     void logon();
+    // The task's outcome; false when the user abandoned the logon first.
+    bool settle(state outcome);
     dlg_connecting* window_;
+    std::atomic<int> state_{pending};
   };
   class connection_thread : public tk_thread {
    public:

@@ -1,12 +1,16 @@
 #include "wizard/finish_page.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "engine/converter.h"
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
@@ -22,6 +26,17 @@ gui_finish_page::gui_finish_page(const std::string& success_text, const std::str
   auto* result = new QLabel(this);
   result->setObjectName(control_name(control_finish_result));
   result->setWordWrap(true);
+  auto* summary = new QLabel(this);
+  summary->setObjectName(control_name(control_finish_summary));
+  summary->setWordWrap(true);
+  auto* folder = new QLabel(this);
+  folder->setObjectName(control_name(control_finish_folder));
+  folder->setWordWrap(true);
+  folder->setTextFormat(Qt::RichText);
+  folder->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  // The link opens the folder in the desktop's file manager.
+  connect(folder, &QLabel::linkActivated, this,
+          [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
   errors_ = new QPlainTextEdit(this);
   errors_->setObjectName(control_name(control_error_list));
   errors_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -32,6 +47,8 @@ gui_finish_page::gui_finish_page(const std::string& success_text, const std::str
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(title);
   layout->addWidget(result);
+  layout->addWidget(summary);
+  layout->addWidget(folder);
   layout->addWidget(errors_, 1);
   layout->addStretch();
 }
@@ -41,6 +58,7 @@ bool gui_finish_page::page_init() {
   set_title_font(control_finish_title);
   shell().enable_button(wizard_shell::button_cancel, false);
   shell().enable_button(wizard_shell::button_help, false);
+  show_summary();
   const std::vector<std::string> errors = shell().error_list();
   if (errors.empty()) {
     tk_trace(2, "Display success-message");
@@ -65,6 +83,22 @@ bool gui_finish_page::page_init() {
     if (first_focus_) on_eb_focus();
   });
   return true;
+}
+
+void gui_finish_page::show_summary() {
+  const tarnwell_convertor& driver = tarnwell_convertor::instance();
+  const conversion_progress_view done = driver.progress().view();
+  control<QLabel>(control_finish_summary)
+      ->setText(tr("Tables converted: %1, skipped: %2, failed: %3. Records written: %4.")
+                    .arg(done.converted)
+                    .arg(done.skipped)
+                    .arg(done.failed)
+                    .arg(done.records_written));
+  const QString path = QDir::cleanPath(QDir(qtext(driver.destination())).absolutePath());
+  control<QLabel>(control_finish_folder)
+      ->setText(tr("The DBF files are in <a href=\"%1\">%2</a>.")
+                    .arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                         path.toHtmlEscaped()));
 }
 
 bool gui_finish_page::eventFilter(QObject* watched, QEvent* event) {

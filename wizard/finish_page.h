@@ -1,4 +1,7 @@
-// The last page: success, or the errors the run met (the first 20).
+// The last page: success, or the errors the run met (the first 20); what
+// the run did (tables converted, skipped and failed, records written) and
+// the folder, as a link that opens it. Escape and the close box act as
+// Finish here (wizard_shell::reject).
 #pragma once
 
 #include <string>
@@ -18,6 +21,7 @@ class gui_finish_page : public wizard_page {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void show_summary();
   // The first time the error box gets the focus it hands it to Finish.
   void on_eb_focus();
 

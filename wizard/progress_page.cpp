@@ -36,6 +36,10 @@ progress_page::progress_page(wizard_presenter& presenter)
   bar->setTextVisible(false);
   layout->addWidget(status);
   layout->addWidget(bar);
+  auto* definitions_note = new QLabel(tr(definitions_only_note), this);
+  definitions_note->setObjectName(control_name(control_definitions_note));
+  definitions_note->setWordWrap(true);
+  layout->addWidget(definitions_note);
   layout->addStretch();
   // No way back once the run has started.
   setCommitPage(true);
@@ -48,6 +52,8 @@ progress_page::~progress_page() {
 bool progress_page::page_init() {
   tk_trace(2, "progress_page::page_init");
   control<QProgressBar>(control_progress_bar)->setValue(0);
+  control<QLabel>(control_definitions_note)
+      ->setVisible(tarnwell_convertor::instance().definitions_only());
   worker_.start();
   return true;
 }
@@ -73,7 +79,14 @@ void progress_page::on_timer(int timer_id) {
 }
 
 bool progress_page::on_cancel() {
-  if (!wizard_page::on_cancel()) return false;
+  tk_trace(2, "wizard_page::on_cancel");
+  std::string question = "Are you sure you want to exit the wizard?";
+  // Leaving stops the run, which undoes the table it is copying.
+  const conversion_progress_view progress = tarnwell_convertor::instance().progress().view();
+  if (worker_.is_running() && !progress.finished && !progress.table.empty())
+    question += "\n\nThe conversion of " + progress.table +
+                " will be undone; tables already converted are kept.";
+  if (!wizard_shell::question(question, true)) return false;
   if (worker_.is_running()) stop_worker();
   return true;
 }

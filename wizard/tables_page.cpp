@@ -1,15 +1,24 @@
 #include "wizard/tables_page.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "engine/converter.h"
+#include "gui2/controls.h"
 #include "gui2/window_services.h"
 #include "gui2/wizard_shell.h"
 #include "tk/trace_log.h"
+#include "tk/exceptions.h"
+#include "wizard/destination_page.h"
+#include "wizard/engine_services.h"
 #include "wizard/wizard_ids.h"
 
 namespace {
@@ -19,7 +28,10 @@ namespace {
 // never depends on insertion).
 class table_item : public QListWidgetItem {
  public:
-  explicit table_item(const std::string& name) : QListWidgetItem(qtext(name)), name_(name) {}
+  // The tooltip shows names too long for the list's width in full.
+  explicit table_item(const std::string& name) : QListWidgetItem(qtext(name)), name_(name) {
+    setToolTip(text());
+  }
   table_item(const table_item& other) = default;
 
   const std::string& name() const { return name_; }
@@ -41,18 +53,46 @@ std::string name_of(const QListWidgetItem* item) {
 QListWidget* make_list(QWidget* parent, int id) {
   auto* list = new QListWidget(parent);
   list->setObjectName(control_name(id));
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Shift and Ctrl pick several entries; a plain click still picks one.
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setSortingEnabled(true);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list->setMinimumSize(dialog_units(parent, 95, 90));
+  list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // Which of the two lists Enter and the arrows act on must be visible.
+  list->setStyleSheet(QStringLiteral("QListWidget:focus { border: 2px solid palette(highlight); }"));
   return list;
 }
 
-// Selects entry `row` of the list, or its last entry when row is past the end.
-void select_near(QListWidget* list, int row) {
-  if (list->count() == 0) return;
-  list->setCurrentRow(row < list->count() ? row : list->count() - 1);
+// Selects the shown entry at `row` or the first shown one after it, else
+// the last shown one before it (entries hidden by the filter are passed
+// over). Answers false when the list shows no entry.
+bool select_near(QListWidget* list, int row) {
+  for (int r = row; r < list->count(); ++r)
+    if (!list->item(r)->isHidden()) {
+      list->setCurrentRow(r);
+      return true;
+    }
+  for (int r = std::min(row, list->count()) - 1; r >= 0; --r)
+    if (!list->item(r)->isHidden()) {
+      list->setCurrentRow(r);
+      return true;
+    }
+  return false;
+}
+
+// The selected entries' rows, from the last to the first, so taking each
+// out leaves the rows of the others as they were. Without a selection, the
+// current entry (outlined only, as after the focus came by Tab) is the one
+// the keyboard means.
+std::vector<int> selected_rows_from_last(const QListWidget* list) {
+  std::vector<int> rows;
+  for (const QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
+  const QListWidgetItem* current = list->currentItem();
+  if (rows.empty() && current && !current->isHidden()) rows.push_back(list->row(current));
+  std::sort(rows.rbegin(), rows.rend());
+  return rows;
 }
 
 }  // namespace
@@ -67,6 +107,11 @@ sel_tables_page::sel_tables_page()
   auto* selected_label = new QLabel(this);
   selected_label->setObjectName(control_name(control_selected_label));
   available_ = make_list(this, control_available_list);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QLatin1String(filter_name));
+  filter_->setPlaceholderText(tr("Filter"));
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this, &sel_tables_page::apply_filter);
   selected_ = make_list(this, control_selected_list);
   available_label->setBuddy(available_);
   selected_label->setBuddy(selected_);
@@ -84,7 +129,9 @@ sel_tables_page::sel_tables_page()
   };
   auto* buttons = new QVBoxLayout;
   for (const button_def& d : defs) {
-    auto* button = new QPushButton(tr(d.text), this);
+    // The accelerators act at once, every time they are pressed, and leave
+    // the focus in the list.
+    auto* button = new instant_push_button(tr(d.text), this);
     button->setObjectName(control_name(d.id));
     button->setAutoDefault(false);
     button->setMinimumWidth(dialog_units(this, 55, 15).width());
@@ -92,19 +139,30 @@ sel_tables_page::sel_tables_page()
     buttons->addWidget(button);
   }
   buttons->addStretch();
-  // A double click on an available table adds it; one on a chosen table
-  // does nothing.
+  // A double click or Enter in a list moves its selected entries to the
+  // other list (see eventFilter).
   connect(available_, &QListWidget::itemDoubleClicked, this, &sel_tables_page::on_add);
+  connect(selected_, &QListWidget::itemDoubleClicked, this, &sel_tables_page::on_delete);
+  available_->installEventFilter(this);
+  selected_->installEventFilter(this);
+
+  auto* definitions_note = new QLabel(tr(definitions_only_note), this);
+  definitions_note->setObjectName(control_name(control_definitions_note));
+  definitions_note->setWordWrap(true);
 
   auto* grid = new QGridLayout;
   grid->addWidget(available_label, 0, 0);
   grid->addWidget(selected_label, 0, 2);
-  grid->addWidget(available_, 1, 0);
-  grid->addLayout(buttons, 1, 1);
-  grid->addWidget(selected_, 1, 2);
+  grid->addWidget(filter_, 1, 0);
+  grid->addWidget(available_, 2, 0);
+  grid->addLayout(buttons, 2, 1);
+  grid->addWidget(selected_, 1, 2, 2, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(instruction);
   layout->addLayout(grid, 1);
+  layout->addWidget(definitions_note);
   // Next starts the conversion: the wizard cannot come back here.
   setCommitPage(true);
 }
@@ -114,6 +172,8 @@ bool sel_tables_page::page_init() {
       tr("Choose the Oracle tables that you want to convert into DBF format."));
   control<QLabel>(control_available_label)->setText(tr("&Available tables:"));
   control<QLabel>(control_selected_label)->setText(tr("&Selected tables:"));
+  control<QLabel>(control_definitions_note)
+      ->setVisible(tarnwell_convertor::instance().definitions_only());
   names_.clear();
   tarnwell_convertor::instance().get_all_tables(names_);
   fill_lists();
@@ -123,8 +183,22 @@ bool sel_tables_page::page_init() {
 void sel_tables_page::fill_lists() {
   available_->clear();
   selected_->clear();
+  filter_->clear();
   for (const std::string& name : names_) available_->addItem(new table_item(name));
   if (available_->count() > 0) available_->setCurrentRow(0);
+}
+
+void sel_tables_page::apply_filter() {
+  const QString text = filter_->text();
+  for (int row = 0; row < available_->count(); ++row) {
+    QListWidgetItem* item = available_->item(row);
+    const bool hidden = !item->text().contains(text, Qt::CaseInsensitive);
+    item->setHidden(hidden);
+    // What the user cannot see is not added.
+    if (hidden) item->setSelected(false);
+  }
+  QListWidgetItem* current = available_->currentItem();
+  if (!current || current->isHidden()) select_near(available_, 0);
 }
 
 void sel_tables_page::move_to_selected(int index) {
@@ -141,13 +215,10 @@ void sel_tables_page::move_to_available(int index) {
 
 void sel_tables_page::on_add() {
   tk_trace(2, "sel_tables_page::on_add");
-  const QList<QListWidgetItem*> chosen = available_->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = available_->row(chosen.first());
-  move_to_selected(row);
-  if (available_->count() > 0) {
-    select_near(available_, row);
-  } else {
+  const std::vector<int> rows = selected_rows_from_last(available_);
+  if (rows.empty()) return;
+  for (int row : rows) move_to_selected(row);
+  if (!select_near(available_, rows.back())) {
     selected_->setFocus();
     selected_->setCurrentRow(0);
   }
@@ -155,31 +226,35 @@ void sel_tables_page::on_add() {
 
 void sel_tables_page::on_add_all() {
   tk_trace(2, "sel_tables_page::on_add_all");
-  const bool had_entries = available_->count() > 0;
-  while (available_->count() > 0) move_to_selected(0);
+  // Only what the filter shows.
+  bool moved = false;
+  for (int row = available_->count() - 1; row >= 0; --row) {
+    if (available_->item(row)->isHidden()) continue;
+    move_to_selected(row);
+    moved = true;
+  }
   selected_->setFocus();
-  if (had_entries) selected_->setCurrentRow(0);
+  if (moved) selected_->setCurrentRow(0);
 }
 
 void sel_tables_page::on_delete() {
   tk_trace(2, "sel_tables_page::on_delete");
-  const QList<QListWidgetItem*> chosen = selected_->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = selected_->row(chosen.first());
-  move_to_available(row);
-  if (selected_->count() > 0) {
-    select_near(selected_, row);
-  } else {
+  const std::vector<int> rows = selected_rows_from_last(selected_);
+  if (rows.empty()) return;
+  for (int row : rows) move_to_available(row);
+  apply_filter();
+  if (!select_near(selected_, rows.back())) {
     available_->setFocus();
-    available_->setCurrentRow(0);
+    select_near(available_, 0);
   }
 }
 
 void sel_tables_page::on_del_all() {
   tk_trace(2, "sel_tables_page::on_del_all");
   while (selected_->count() > 0) move_to_available(0);
+  apply_filter();
   available_->setFocus();
-  available_->setCurrentRow(0);
+  select_near(available_, 0);
 }
 
 bool sel_tables_page::store_selection() {
@@ -193,6 +268,40 @@ bool sel_tables_page::store_selection() {
 
 int sel_tables_page::on_next() {
   if (!store_selection()) return stay;
-  tarnwell_convertor::instance().set_tables(names_);
+  tarnwell_convertor& driver = tarnwell_convertor::instance();
+  // Next starts the conversion: only now does "overwrite the entire
+  // database" (confirmed on the settings page) empty the folder.
+  if (driver.mode() == mode_overwrite_all) {
+    try {
+      empty_destination(driver.destination());
+    } catch (const tk_exception& e) {
+      wizard_shell::error(friendly_message(e));
+      return stay;
+    }
+  }
+  driver.set_tables(names_);
   return move_on;
+}
+
+bool sel_tables_page::eventFilter(QObject* watched, QEvent* event) {
+  auto* list = qobject_cast<QListWidget*>(watched);
+  if (!list || (list != available_ && list != selected_)) return wizard_page::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Enter in a list moves entries; it does not mean Next.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (list == available_)
+        on_add();
+      else
+        on_delete();
+      return true;
+    }
+  } else if (event->type() == QEvent::FocusIn && list->count() > 0 &&
+             list->selectedItems().isEmpty()) {
+    // The focused list's current entry is also its selected one, so what
+    // is outlined is what the buttons move.
+    select_near(list, list->currentRow() < 0 ? 0 : list->currentRow());
+    if (QListWidgetItem* item = list->currentItem()) item->setSelected(true);
+  }
+  return wizard_page::eventFilter(watched, event);
 }

@@ -1,8 +1,15 @@
 // Step 3: the tables to convert, picked from the source's list.
 //
-// Two sorted lists: the available tables and the chosen ones; four buttons
-// and a double click move names between them. Next makes the chosen names,
-// in the order of their list, the driver's table list.
+// Two sorted lists: the available tables and the chosen ones; four buttons,
+// a double click and Enter move names between them. Next makes the chosen
+// names, in the order of their list, the driver's table list, and starts
+// the conversion: in the mode "overwrite the entire database" the folder is
+// emptied then.
+//
+// For schemas of hundreds of tables: a filter line above the available list
+// shows only the names that contain its text (in any case), and "Add all"
+// then adds what it shows; several entries can be selected at once in
+// either list and added or removed together.
 #pragma once
 
 #include <string>
@@ -10,6 +17,7 @@
 
 #include "gui2/wizard_page.h"
 
+class QLineEdit;
 class QListWidget;
 
 class sel_tables_page : public wizard_page {
@@ -29,15 +37,23 @@ class sel_tables_page : public wizard_page {
 
   QListWidget* available() const { return available_; }
   QListWidget* selected() const { return selected_; }
+  // The object name of the filter line.
+  static constexpr char filter_name[] = "available_filter";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public slots:
   void on_add();
   void on_add_all();
   void on_delete();
   void on_del_all();
+  // Hides the available entries that do not contain the filter's text.
+  void apply_filter();
 
  private:
   std::vector<std::string> names_;
+  QLineEdit* filter_;
   QListWidget* available_;
   QListWidget* selected_;
 };

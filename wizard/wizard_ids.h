@@ -31,6 +31,7 @@ enum wizard_control_id : int {
   control_user = 1012,
   control_password = 1013,
   control_connecting_icon = 1301,
+  control_connecting_cancel = 2,
 
   // Destination page.
   control_destination = 1003,
@@ -46,6 +47,8 @@ enum wizard_control_id : int {
   control_add_all = 1102,
   control_remove = 1111,
   control_remove_all = 1110,
+  // Tables and progress pages: the line saying no records will be copied.
+  control_definitions_note = 1340,
 
   // Progress page.
   control_progress_status = 1323,
@@ -54,8 +57,15 @@ enum wizard_control_id : int {
   // Finish page.
   control_finish_title = 1313,
   control_finish_result = 1314,
+  control_finish_summary = 1315,  // tables converted, skipped, failed
+  control_finish_folder = 1319,   // the destination as a link
   control_error_list = 1016,
 };
+
+// The line the tables and progress pages show when "Convert table
+// definitions only" is on.
+constexpr char definitions_only_note[] =
+    "Only the table definitions will be converted: no records are copied.";
 
 // Help topics: anchors of the help file.
 enum wizard_help_topic : int {

@@ -4,7 +4,8 @@
 // parse_cmd_line ends the process on "--help", a bad "--mode=" value, a
 // missing list file and a missing service or destination, so those
 // arguments are left out ("--logfile=" and "--tab_file=" too: they reach
-// the file system, and the list file has a fuzz target of its own), and
+// the file system, and the list file has a fuzz target of its own;
+// "--oraclp=-" too: it reads standard input), and
 // the input is preceded by a usable "--src=" and "--dest=". Everything
 // else goes through, so every remaining path of the handler runs.
 //
@@ -123,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         user = value;
         break;
       case opt_oraclp:
+        if (value == "-") continue;  // reads standard input
         password = value;
         break;
       case opt_silent:

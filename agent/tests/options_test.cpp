@@ -27,6 +27,8 @@ const std::string usage =
     "                  tables only, 2 - skip existing tables, 3 - merge)\n"
     "   --oraclu=...   Oracle user name\n"
     "   --oraclp=...   Oracle user password\n"
+    "                  (--oraclp=- reads it from standard input; without\n"
+    "                  --oraclp it is read from TARNWELL_ORACLE_PASSWORD)\n"
     "   --silent       disable program output\n"
     "   --src=...      Oracle database name\n"
     "   --tab_def      convert table definitions only\n"
@@ -124,8 +126,8 @@ TEST(agent_options, the_21st_unmatched_argument_is_an_internal_error) {
   args.push_back("--silent");
   const run_result r = run_program(required_env("TARNWELLAGENT"), args);
   EXPECT_EQ(r.status, early_end_status);
-  // Shown even when silent would have been asked for.
-  EXPECT_EQ(r.out, "Internal error: Internal error: \ncode=746b5f636d646c695c3532\n");
+  // Shown even when silent would have been asked for, and said once.
+  EXPECT_EQ(r.out, "Internal error: \ncode=746b5f636d646c695c3532\n");
   EXPECT_EQ(r.err, "");
 }
 

@@ -111,6 +111,42 @@ TEST_F(agent_run, converts_a_whole_database_and_independent_readers_agree) {
   EXPECT_NE(dump.out.find("7"), std::string::npos) << dump.out;
 }
 
+// Legal values at the edge of their columns: each record arrives whole and
+// every value as Oracle holds it. A number field is sized for every value
+// its column can hold (NUMBER(p,-s) has p + s digits, FLOAT(b) is a double),
+// and a decimal past what a 96-bit decimal holds (more than 28 places, 38
+// digits) keeps its exact digits instead of becoming 0 or an exponent form.
+TEST_F(agent_run, legal_numbers_at_the_edge_of_their_columns_keep_their_records) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE NUMS (ID NUMBER(2), R2 NUMBER(2,-2), R10 NUMBER(10,-2), F FLOAT(10),\n"
+               "  TINY NUMBER(30,29), TINIER NUMBER(38,37), WIDE NUMBER(38,2));\n"
+               "INSERT INTO NUMS VALUES (1, -9900, 999999999900, 1.23E11, 1E-29, -1E-37,\n"
+               "  999999999999999999999999999999999999.99);\n"
+               "INSERT INTO NUMS VALUES (2, 9900, -999999999900, -1.5E-7, 0.5, 0.1234567890123456789012345678901234567,\n"
+               "  -1.25);\n");
+  const run_result r = agent({"--logfile=" + file("run.log")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Converting database SHOP(1 tables)\nConverting table NUMS(2 records)\n");
+  const std::string log = read_file(file("run.log"));
+  EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+
+  // dbfread: every record, the fields sized for their columns.
+  const std::string dump = python_dump(dest_ + "/NUMS.dbf");
+  EXPECT_EQ(dump.substr(0, dump.find('\n', dump.find('\n') + 1) + 1),
+            "records 2\nfields ID:N:4 R2:N:6 R10:M:10 F:B:8 TINY:N:32 TINIER:N:40 WIDE:N:40\n");
+  EXPECT_NE(dump.find("\n1 | -9900 | 999999999900 | 123000000000 | "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\n2 | 9900 | -999999999900 | -1.5e-07 | 0.5 | "), std::string::npos) << dump;
+
+  // The exact digits, right-aligned in the numeric fields.
+  const std::string bytes = read_file(dest_ + "/NUMS.dbf");
+  // The sign takes the last place of NUMBER(38,37)'s N 40.
+  const strings fields = {" 0.00000000000000000000000000001", "-0.0000000000000000000000000000000000001",
+                          " 999999999999999999999999999999999999.99",
+                          " 0.1234567890123456789012345678901234567", std::string(35, ' ') + "-1.25"};
+  for (const std::string& field : fields)
+    EXPECT_NE(bytes.find(field), std::string::npos) << field;
+}
+
 TEST_F(agent_run, the_log_holds_only_this_runs_level_3_lines_and_no_password) {
   make_service("SHOP", "A", "s3cret-pw", shop_sql);
   write("run.log", "left from an earlier run\r\n");
@@ -299,19 +335,23 @@ TEST_F(agent_run, failures_inside_tables_are_reported_and_the_run_goes_on) {
                "INSERT INTO T VALUES (3, 12345);\nINSERT INTO T VALUES (4, 7);\n");
 
   // The server fails the 21st fetch of BIG's rows: BIG keeps the 20 records
-  // read before it, and the run goes on. After a lost connection every
-  // later table fails too, each reported.
+  // read before it, and the run goes on. A lost connection is made again
+  // after a second, and BIG converted again from its start.
   struct {
     std::string fail;
     std::string out;
+    std::string big_records;
   } cases[] = {
       {"fetch/from \"BIG\":21:1722",
        "Converting database SHOP(2 tables)\nConverting table BIG(40 records)\nError:\n"
-       "BIG: ORA-01722: invalid number \nConverting table AFTER(1 records)\n"},
+       "BIG: ORA-01722: invalid number \nConverting table AFTER(1 records)\n",
+       "records 20"},
       {"fetch/from \"BIG\":21:3113",
        "Converting database SHOP(2 tables)\nConverting table BIG(40 records)\nError:\n"
-       "BIG: ORA-03113: end-of-file on communication channel \nError:\n"
-       "AFTER: ORA-03114: not connected to ORACLE \n"},
+       "BIG: ORA-03113: end-of-file on communication channel \n"
+       "Connection to Oracle lost, logging on again in 1 s (attempt 1 of 3)\n"
+       "Converting table BIG(40 records)\nConverting table AFTER(1 records)\n",
+       "records 40"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fail);
@@ -321,9 +361,9 @@ TEST_F(agent_run, failures_inside_tables_are_reported_and_the_run_goes_on) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     const std::string big = python_dump(dest_ + "/BIG.dbf");
-    EXPECT_EQ(big.substr(0, big.find('\n')), "records 20");
+    EXPECT_EQ(big.substr(0, big.find('\n')), c.big_records);
+    EXPECT_EQ(dbf_files(dest_), (strings{"AFTER", "BIG"}));
   }
-  EXPECT_EQ(dbf_files(dest_), strings{"BIG"});
 
   // One record too wide for the field it is merged into: reported with its
   // number; the records before and after it are written.

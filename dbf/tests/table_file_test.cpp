@@ -8,6 +8,7 @@
 #include "dbf/folder_database.h"
 #include "dbf/table_file.h"
 #include "dbf/tests/test_support.h"
+#include "testing/trace_capture.h"
 #include "tk/system.h"
 
 namespace {
@@ -281,6 +282,41 @@ TEST_F(dbf_table, a_number_wider_than_its_field_is_refused) {
   }
   EXPECT_EQ(table->record_count(), 0u);
   EXPECT_EQ(read_file(dir.file("narrow.dbf")).size(), 32u * 2 + 33);
+}
+
+// A field with fewer decimals than a value (an existing table's, in merge
+// mode) holds the nearest value it can, half away from zero, rather than
+// losing the record or holding more places than it declares; the log says
+// so once for the field.
+TEST_F(dbf_table, a_number_with_more_places_than_its_field_is_rounded_to_them) {
+  udb_schema schema;
+  schema.add(t_ftd(0, "AMOUNT", 14, false, ole_variant(), decimal_kind{8, 2}.pack()));  // N(10,2)
+  dbf_database db(dir.path(), dbf_database::flag_create);
+  auto table = db.create_table("amounts", schema, udb_indexes());
+  struct {
+    const char* value;
+    const char* field;
+  } cases[] = {
+      {"1.005", "      1.01"},       {"-9.995", "    -10.00"},   {"-0.001", "      0.00"},
+      {"0.125", "      0.13"},       {"12.5", "      12.5"},      {"1234567.891", "1234567.89"},
+      {"0.12345678901234567890123456789012", "      0.12"},
+  };
+  trace_capture trace(3);
+  for (const auto& c : cases) {
+    udb_record r;
+    r.add("AMOUNT", 0, ole_variant::from_string(c.value, ole_variant::vt_decimal));
+    table->append_record(r);
+  }
+  const std::string bytes = read_file(dir.file("amounts.dbf"));
+  const std::size_t first = 32u * 2 + 1;
+  ASSERT_EQ(bytes.size(), first + std::size(cases) * 11);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(bytes.substr(first + i * 11 + 1, 10), cases[i].field) << cases[i].value;
+  const std::string log = trace.text();
+  EXPECT_NE(log.find("Number 1.005 written as 1.01, the nearest value its field of 2 decimals holds"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("-9.995"), std::string::npos) << log;
 }
 
 // A minimal valid table: one C(3) field, `records` records.

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,8 +38,10 @@ class kept_reports : public error_presenter {
   void show_serious_error(const std::string& r) override { shown.push_back(r); }
   bool show_recoverable_error(const std::string& r, bool&) override {
     shown.push_back(r);
+    if (on_recoverable) on_recoverable();
     return true;
   }
+  std::function<void()> on_recoverable;
   [[noreturn]] void end_process(int status) override { throw process_ended{status}; }
   std::vector<std::string> shown;
 };
@@ -53,6 +57,10 @@ class event_log : public conversion_events {
     log.push_back("table " + t + " " + std::to_string(n));
     if (on_table) on_table(t);
   }
+  void reconnecting(int attempt, int attempts, int wait) override {
+    log.push_back("reconnect " + std::to_string(attempt) + "/" + std::to_string(attempts) + " " +
+                  std::to_string(wait));
+  }
   void run_failed(const std::string& m) override { log.push_back("failed " + m); }
   std::vector<std::string> log;
   std::function<void(const std::string&)> on_table;
@@ -65,10 +73,12 @@ struct run_request {
   std::vector<std::string> tables;
   bool definitions_only = false;
   std::function<void(const std::string&)> on_table;  // called at each table start
+  std::function<void()> on_recoverable;  // called at each recoverable error, on the run's thread
   // When not empty, a second thread reads the progress all through the run,
   // as the wizard's timer does, and counts readings whose table name is
   // not one of these (or empty) or whose percentage is out of range.
   std::vector<std::string> watch_names;
+  std::string fail;  // ORAEMU_FAIL for the run's own logon and the later ones
 };
 
 struct run_outcome {
@@ -77,6 +87,7 @@ struct run_outcome {
   conversion_progress_view progress;
   int bad_readings = 0;
   int readings = 0;
+  bool ended_early = false;
 };
 
 class conversion : public testing::Test {
@@ -90,6 +101,7 @@ class conversion : public testing::Test {
   run_outcome convert(const run_request& req) {
     run_outcome out;
     kept_reports presenter;
+    presenter.on_recoverable = req.on_recoverable;
     error_handler handler(oracle_error_count, oracle_error_table, presenter);
     event_log events;
     events.on_table = req.on_table;
@@ -101,7 +113,15 @@ class conversion : public testing::Test {
       driver.set_mode(req.mode);
       driver.set_tables(req.tables);
       driver.set_definitions_only(req.definitions_only);
+      // New logons after a lost connection follow at once.
+      driver.set_reconnect_waits(std::vector<std::chrono::milliseconds>(3));
+      // Read at the environment's set-up, the first logon's.
+      if (req.fail.empty())
+        unsetenv("ORAEMU_FAIL");
+      else
+        setenv("ORAEMU_FAIL", req.fail.c_str(), 1);
       driver.connect_oracle_server();
+      unsetenv("ORAEMU_FAIL");
 
       std::atomic<bool> done{false};
       std::thread watcher;
@@ -119,6 +139,7 @@ class conversion : public testing::Test {
       done = true;
       if (watcher.joinable()) watcher.join();
       out.progress = driver.progress().view();
+      out.ended_early = driver.ended_early();
     }
     out.events = events.log;
     out.reports = presenter.shown;
@@ -245,6 +266,11 @@ TEST_F(conversion, modes_against_an_existing_destination) {
     const run_outcome out = convert(second);
     EXPECT_EQ(out.events, c.events);
     EXPECT_TRUE(out.reports.empty());
+    // What the finish page reports.
+    EXPECT_EQ(out.progress.converted, c.mode == 2 ? 0 : 1);
+    EXPECT_EQ(out.progress.skipped, c.mode == 2 ? 1 : 0);
+    EXPECT_EQ(out.progress.failed, 0);
+    EXPECT_EQ(out.progress.records_written, c.mode == 2 ? 0 : 5);
     const dbf_rows t = read_dbf(dest_, "T");
     ASSERT_EQ(t.rows.size(), c.records);
     EXPECT_EQ(t.rows.front()[0], c.first_id);
@@ -300,6 +326,9 @@ TEST_F(conversion, a_record_that_fails_is_reported_and_the_records_around_it_are
   wide.mode = 3;
   const run_outcome out = convert(wide);
   EXPECT_EQ(out.reports, (strings{"T, record #2: Number is too long for its field"}));
+  // The failed record is not counted as written; the table is converted.
+  EXPECT_EQ(out.progress.records_written, 2);
+  EXPECT_EQ(out.progress.converted, 1);
   const dbf_rows t = read_dbf(dest_, "T");
   ASSERT_EQ(t.rows.size(), 3u);
   EXPECT_EQ(t.rows[0][0], "1");
@@ -308,22 +337,172 @@ TEST_F(conversion, a_record_that_fails_is_reported_and_the_records_around_it_are
   EXPECT_EQ(t.rows[2][1], "7");
 }
 
-TEST_F(conversion, a_stop_request_ends_the_run_quietly_between_records) {
+TEST_F(conversion, a_stop_request_ends_the_run_quietly_and_undoes_the_table_it_created) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  for (const int32_t mode : {0, 1, 3}) {
+    SCOPED_TRACE(mode);
+    for (const auto& f : dbf_files(dest_)) std::remove((dest_ + "/" + f + ".dbf").c_str());
+    std::remove((dest_ + "/ITEMS.dbt").c_str());
+    run_request req;
+    req.mode = mode;
+    req.tables = {"ORDER HISTORY", "ITEMS", "ORDER_HISTORY"};
+    req.on_table = [](const std::string& t) {
+      if (t == "ITEMS") tarnwell_convertor::instance().request_stop();
+    };
+    const run_outcome out = convert(req);
+    EXPECT_TRUE(out.reports.empty());
+    EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3"}));
+    EXPECT_TRUE(out.progress.finished);
+    // ITEMS, created by the run and stopped before its records, is gone
+    // with its memo file; the table before it is kept whole and the next
+    // one is never started.
+    EXPECT_EQ(dbf_files(dest_), (strings{"ORDER_HISTORY000"}));
+    EXPECT_FALSE(file_exists(dest_ + "/ITEMS.dbt"));
+    EXPECT_EQ(records("ORDER_HISTORY000"), 2u);
+    EXPECT_EQ(out.progress.converted, 1);
+  }
+}
+
+TEST_F(conversion, a_stop_request_in_merge_mode_cuts_the_table_back_to_its_records_before_the_run) {
+  make_service("SHOP", "OLD", "pw",
+               "CREATE TABLE T (ID NUMBER(6), AMOUNT NUMBER(2), NOTE CLOB);\n"
+               "INSERT INTO T VALUES (1, 10, 'old one');\nINSERT INTO T VALUES (2, 20, 'old two');\n");
+  // The third new record does not fit T's AMOUNT field: its report is
+  // where the stop is asked for, after two records were appended.
+  make_service("SHOP", "NEW", "pw",
+               "CREATE TABLE T (ID NUMBER(6), AMOUNT NUMBER(9), NOTE CLOB);\n"
+               "INSERT INTO T VALUES (3, 5, 'new');\nINSERT INTO T VALUES (4, 6, 'new');\n"
+               "INSERT INTO T VALUES (5, 12345, 'new');\nINSERT INTO T VALUES (6, 7, 'new');\n");
+  run_request old_rows;
+  old_rows.user = "OLD";
+  convert(old_rows);
+  ASSERT_EQ(records("T"), 2u);
+
+  run_request merge;
+  merge.user = "NEW";
+  merge.mode = 3;
+  merge.on_recoverable = [] { tarnwell_convertor::instance().request_stop(); };
+  const run_outcome out = convert(merge);
+  EXPECT_EQ(out.reports.size(), 1u);
+  // Back to the two records it held, and their memos still read.
+  const dbf_rows t = read_dbf(dest_, "T");
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[1][0], "2");
+  EXPECT_EQ(t.rows[1][2], "old two");
+  // The cut records are gone from the file too, not only from the count.
+  const std::string file = read_file(dest_ + "/T.dbf");
+  ASSERT_GE(file.size(), 12u);
+  auto le = [&](std::size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  EXPECT_EQ(le(4, 4), 2u);
+  EXPECT_EQ(file.size(), le(8, 2) + 2 * le(10, 2));
+}
+
+// The connection to Oracle lost in the middle of a table: the driver logs on
+// again, converts that table again from its start and goes on; when no new
+// logon succeeds, the run ends early naming the tables not converted, and
+// the destination keeps what it held before the table began.
+TEST_F(conversion, a_lost_connection_is_made_again_and_the_table_converted_again) {
+  std::string rows;
+  for (int i = 1; i <= 5; ++i)
+    rows += "INSERT INTO T VALUES (" + std::to_string(100 + i) + ", 'new');\n";
+  make_service("SHOP", "OLD", "pw",
+               "CREATE TABLE T (ID NUMBER(6), NOTE CLOB);\n"
+               "INSERT INTO T VALUES (1, 'old');\nINSERT INTO T VALUES (2, 'old');\n");
+  make_service("SHOP", "NEW", "pw",
+               "CREATE TABLE T (ID NUMBER(6), NOTE CLOB);\n" + rows +
+                   "CREATE TABLE U (ID NUMBER(4));\nINSERT INTO U VALUES (1);\n");
+  // The 3rd row of T never arrives.
+  const std::string breaks = "fetch/FROM \"T\":3:3113";
+  const std::string never_again = breaks + ",logon:2+:12541";
+  const std::string lost = "T: ORA-03113: end-of-file on communication channel ";
+  const strings once{"reconnect 1/3 0"};
+  const strings thrice{"reconnect 1/3 0", "reconnect 2/3 0", "reconnect 3/3 0"};
+  const std::string not_converted =
+      "failed The connection to Oracle could not be made again. Tables not converted: T, U";
+
+  struct {
+    const char* what;
+    int32_t mode;
+    bool existing;        // T.dbf holds the 2 old records before the run
+    std::string fail;
+    strings t_ids;        // T's records afterwards; absent file: {"none"}
+    strings t_events;     // between T's start and U's
+    bool early;
+  } cases[] = {
+      {"new table", 0, false, breaks, {"101", "102", "103", "104", "105"}, once, false},
+      {"mode 1 over an existing table", 1, true, breaks, {"101", "102", "103", "104", "105"}, once, false},
+      // Skip mode must not take the first attempt's table for an existing one.
+      {"mode 2, the table new", 2, false, breaks, {"101", "102", "103", "104", "105"}, once, false},
+      // Merge: the two records of the first attempt are cut off again.
+      {"mode 3", 3, true, breaks, {"1", "2", "101", "102", "103", "104", "105"}, once, false},
+      {"new table, no new logon", 0, false, never_again, {"none"}, thrice, true},
+      {"mode 3, no new logon", 3, true, never_again, {"1", "2"}, thrice, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& f : dbf_files(dest_)) std::remove((dest_ + "/" + f + ".dbf").c_str());
+    std::remove((dest_ + "/T.dbt").c_str());
+    if (c.existing) {
+      run_request old;
+      old.user = "OLD";
+      convert(old);
+      ASSERT_EQ(records("T"), 2u);
+    }
+    run_request req;
+    req.user = "NEW";
+    req.mode = c.mode;
+    req.fail = c.fail;
+    const run_outcome out = convert(req);
+
+    strings events{"started", "run SHOP 2", "table T 5"};
+    events.insert(events.end(), c.t_events.begin(), c.t_events.end());
+    if (c.early) {
+      events.push_back(not_converted);
+    } else {
+      events.insert(events.end(), {"table T 5", "table U 1"});
+    }
+    EXPECT_EQ(out.events, events);
+    EXPECT_EQ(out.reports, strings{lost});
+    EXPECT_EQ(out.ended_early, c.early);
+    EXPECT_TRUE(out.progress.finished);
+
+    strings ids;
+    if (std::filesystem::exists(dest_ + "/T.dbf")) {
+      for (const auto& row : read_dbf(dest_, "T").rows) ids.push_back(row[0]);
+    } else {
+      ids.push_back("none");
+    }
+    EXPECT_EQ(ids, c.t_ids);
+    if (!c.early) {
+      EXPECT_EQ(records("U"), 1u);
+    }
+  }
+}
+
+// An exception outside the toolkit (running out of memory) ends the run:
+// reported, the later tables never started, and the run counts as ended
+// early so that the agent's exit status tells it.
+TEST_F(conversion, running_out_of_memory_ends_the_run_early) {
   make_service("SHOP", "A", "pw", shop_sql);
   run_request req;
   req.tables = {"ORDER HISTORY", "ITEMS", "ORDER_HISTORY"};
   req.on_table = [](const std::string& t) {
-    if (t == "ITEMS") tarnwell_convertor::instance().request_stop();
+    if (t == "ITEMS") throw std::bad_alloc();
   };
   const run_outcome out = convert(req);
-  EXPECT_TRUE(out.reports.empty());
-  EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3"}));
+  EXPECT_TRUE(out.ended_early);
+  EXPECT_EQ(out.events, (strings{"started", "run SHOP 3", "table ORDER HISTORY 2", "table ITEMS 3",
+                                 "failed std::bad_alloc"}));
   EXPECT_TRUE(out.progress.finished);
-  // The table being copied is closed whole (here before its first record);
-  // the next one is never started.
-  EXPECT_EQ(dbf_files(dest_), (strings{"ITEMS", "ORDER_HISTORY000"}));
-  EXPECT_EQ(records("ITEMS"), 0u);
-  EXPECT_EQ(records("ORDER_HISTORY000"), 2u);
+
+  // A run that reaches its end, recoverable errors included, did not.
+  run_request whole;
+  whole.tables = {"EMPTY_ONE", "NOT_THERE"};
+  EXPECT_FALSE(convert(whole).ended_early);
 }
 
 TEST_F(conversion, connecting_replaces_the_source_and_a_failed_logon_leaves_none) {

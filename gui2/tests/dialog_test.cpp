@@ -72,9 +72,16 @@ TEST(ContinueDialog, OnlyAbortAborts) {
       {"Enter", press_key(Qt::Key_Return), dlg_error_continue::result_continue},
       {"Escape", press_key(Qt::Key_Escape), dlg_error_continue::result_continue},
       {"close box", [](QWidget* w) { w->close(); }, dlg_error_continue::result_continue},
+      {"Alt+A", [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::AltModifier); },
+       dlg_error_continue::result_abort},
+      {"Alt+C", [](QWidget* w) { QTest::keyClick(w, Qt::Key_C, Qt::AltModifier); },
+       dlg_error_continue::result_continue},
   };
   for (const answer_case& c : cases) {
     dlg_error_continue dialog("EMP, record #3: Cannot write into file");
+    // The dialog says what each answer does.
+    EXPECT_EQ(dialog.findChild<QLabel*>(control_name(1223))->text(),
+              "Continue skips this record and goes on; Abort stops the conversion");
     EXPECT_EQ(run_dialog(dialog, c.act), c.result) << c.what;
     EXPECT_FALSE(dialog.do_not_show()) << c.what;
   }
@@ -204,6 +211,27 @@ TEST(OverwriteDialog, AnswersTheModeChosen) {
     });
     EXPECT_EQ(result, overwrite_dlg2::result_ok);
     EXPECT_EQ(dialog.mode(), c.mode) << c.radio;
+  }
+}
+
+TEST(OverwriteDialog, AnAcceleratorChecksItsChoiceBeforeEnterIsRead) {
+  shown_frame frame;
+  struct accelerator_case {
+    Qt::Key key;
+    int mode;
+  };
+  for (const accelerator_case& c :
+       {accelerator_case{Qt::Key_M, 3}, {Qt::Key_S, 2}, {Qt::Key_T, 1}, {Qt::Key_O, 0}}) {
+    overwrite_dlg2 dialog(1013, "exists");
+    const int result = run_dialog(dialog, [c](QWidget* w) {
+      click(w, 1332);  // start from another choice, so each key has work to do
+      if (c.key == Qt::Key_M) click(w, 1329);
+      // The accelerator and Enter at once, with no event handled between.
+      QTest::keyClick(w, c.key, Qt::AltModifier);
+      QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, overwrite_dlg2::result_ok);
+    EXPECT_EQ(dialog.mode(), c.mode) << c.key;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,40 @@ QApplication& test_app() {
   }();
   return *app;
 }
+
+std::vector<std::string> cut_controls(QWidget* window) {
+  std::vector<std::string> cut;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() ||
+        !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)))
+      continue;
+    const auto* label = qobject_cast<QLabel*>(w);
+    // A wrapping label needs its height for its width; an edit box scrolls
+    // its text; everything else needs its whole size hint.
+    QSize need(0, 0);
+    if (label && label->wordWrap())
+      need = QSize(0, w->heightForWidth(w->width()));
+    else if (!qobject_cast<QLineEdit*>(w))
+      need = w->sizeHint();
+    const QRect in_window(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (w->width() < need.width() || w->height() < need.height() || !window->rect().contains(in_window))
+      cut.push_back(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " '" +
+                    (label ? label->text() : QString()).left(30).toStdString() + "': " +
+                    std::to_string(w->width()) + "x" + std::to_string(w->height()) + " at " +
+                    std::to_string(in_window.x()) + "," + std::to_string(in_window.y()) + ", needs " +
+                    std::to_string(need.width()) + "x" + std::to_string(need.height()) + " in " +
+                    std::to_string(window->width()) + "x" + std::to_string(window->height()));
+  }
+  return cut;
+}
+
+scoped_text_scale::scoped_text_scale(double factor) : normal_(QApplication::font()) {
+  QFont large = normal_;
+  large.setPointSizeF(normal_.pointSizeF() * factor);
+  QApplication::setFont(large);
+}
+
+scoped_text_scale::~scoped_text_scale() { QApplication::setFont(normal_); }
 
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   QElapsedTimer clock;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
@@ -76,6 +77,25 @@ modal_script::action press_button(int id);               // the button ctl_<id>
 modal_script::action press_standard(int standard_button);  // a QMessageBox button
 modal_script::action press_key(int key);
 modal_script::action look_only();                         // leaves the window open
+
+// Every label, button and edit box shown in `window` that is cut: smaller
+// than its text needs, or reaching out of the window. One line per control
+// ("QLabel ctl_1314: 80x16, needs 95x16"); empty when nothing is cut.
+std::vector<std::string> cut_controls(QWidget* window);
+
+// The application's text `factor` times its size for the life of the
+// object (what high scaling does to text against layouts measured in
+// pixels); windows made meanwhile are laid out for it.
+class scoped_text_scale {
+ public:
+  explicit scoped_text_scale(double factor);
+  ~scoped_text_scale();
+  scoped_text_scale(const scoped_text_scale&) = delete;
+  scoped_text_scale& operator=(const scoped_text_scale&) = delete;
+
+ private:
+  QFont normal_;
+};
 
 // Readable values in test failures.
 #include <ostream>

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QScreen>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -245,6 +247,93 @@ TEST_F(frame_fixture, HelpAndF1OpenThePagesTopic) {
   ASSERT_TRUE(wait_until([&] { return help->isVisible(); }));
   EXPECT_EQ(help->topic(), 1001);
   EXPECT_EQ(help->browser()->source().fragment(), "1001");
+}
+
+TEST_F(frame_fixture, HelpWindowSitsBesideTheButtonsNamesItsTopicAndEscapeClosesIt) {
+  show();
+  click(frame_button(QWizard::HelpButton));
+  help_viewer* help = shell->help_window();
+  ASSERT_TRUE(wait_until([&] { return help->isVisible(); }));
+  EXPECT_EQ(help->windowTitle(), "Tarnwell 1.1 Help - Welcome: before you start");
+  const QRect screen = shell->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(help->frameGeometry())) << help->frameGeometry().width();
+  for (QWizard::WizardButton which : {QWizard::NextButton, QWizard::CancelButton, QWizard::HelpButton}) {
+    QAbstractButton* b = frame_button(which);
+    EXPECT_FALSE(help->frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << which;
+  }
+  // Resizable like any window.
+  EXPECT_LT(help->minimumWidth(), help->width());
+  EXPECT_GT(help->maximumWidth(), help->width());
+  // Another topic renames the window.
+  shell->display_help(1013);
+  EXPECT_EQ(help->windowTitle(), "Tarnwell 1.1 Help - When the destination already exists");
+  help->activateWindow();
+  QApplication::setActiveWindow(help);
+  QTest::keyClick(help->browser(), Qt::Key_Escape);
+  EXPECT_TRUE(wait_until([&] { return !help->isVisible(); }, 2000));
+  EXPECT_TRUE(shell->isVisible());
+}
+
+TEST(HelpPlacement, BesideTheWizardWhenThereIsRoomElseAboveItsButtons) {
+  const QSize wanted(640, 520);
+  const QSize smallest(300, 200);
+  struct placement_case {
+    const char* what;
+    QRect screen, wizard;
+    int buttons_top;
+    const char* side;  // "right", "left" or "above"
+  };
+  const placement_case cases[] = {
+      {"wide screen", {0, 0, 1920, 1080}, {400, 200, 700, 500}, 650, "right"},
+      {"wizard on the right", {0, 0, 1920, 1080}, {1150, 100, 700, 500}, 550, "left"},
+      {"small screen", {0, 0, 800, 600}, {50, 40, 700, 520}, 520, "above"},
+      {"200 % scaling", {0, 0, 960, 540}, {120, 10, 720, 520}, 480, "above"},
+      {"screen with an offset", {1920, 24, 1280, 1000}, {1940, 60, 600, 450}, 460, "right"},
+  };
+  for (const placement_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect buttons(c.wizard.left(), c.buttons_top, c.wizard.width(), c.wizard.bottom() - c.buttons_top + 1);
+    const QRect placed = help_viewer::place_beside(c.screen, c.wizard, buttons, wanted, smallest);
+    EXPECT_TRUE(c.screen.contains(placed));
+    EXPECT_FALSE(placed.intersects(buttons));
+    EXPECT_GE(placed.width(), std::min(smallest.width(), c.screen.width()));
+    const std::string side = c.side;
+    if (side == "right") {
+      EXPECT_GT(placed.left(), c.wizard.right());
+    } else if (side == "left") {
+      EXPECT_LT(placed.right(), c.wizard.left());
+    } else {
+      EXPECT_LT(placed.bottom(), c.buttons_top);
+    }
+    if (side != "above") {
+      EXPECT_EQ(placed.size(), wanted);
+    }
+  }
+}
+
+TEST(MessageBoxes, AreWideEnoughForTheirCaption) {
+  test_app();
+  const std::string title = "Tarnwell 1.1, the Oracle to DBF conversion wizard";
+  wizard_shell shell(title, 501, 311, 312);
+  shell.add_page(new wizard_page(103, nullptr, nullptr, 1003));
+  shell.show();
+  ASSERT_TRUE(wait_until([&] { return wizard_shell::is_initialized(); }));
+  int width = 0;
+  QString caption;
+  modal_script script;
+  script.then([&](QWidget* w) {
+    width = w->width();
+    caption = w->windowTitle();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  wizard_shell::error("x");
+  ASSERT_TRUE(script.wait_done());
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_EQ(caption, qtext(title) + " Error");
+  EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(caption));
+  shell.begin_shutdown();
+  shell.hide();
 }
 
 TEST_F(frame_fixture, EveryTopicIsAnAnchorOfTheHelpFile) {

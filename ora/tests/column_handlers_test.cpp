@@ -180,10 +180,10 @@ TEST_F(ora_type_test, number_columns_get_the_smallest_kind_that_holds_them) {
       {"N20", 5, 0, "1.234567890123457e+019"},
       {"N", 5, 0, "1.500000000000000e+000"},
       {"N102", 14, 0x0A02, "-12345.67"},
-      // A negative scale counts as 0: NUMBER(3,-2) holds whole hundreds.
-      {"N3M2", 2, 0, "12300"},
-      // FLOAT(10) describes as precision 10, scale -127.
-      {"F10", 3, 0, "1000"},
+      // NUMBER(3,-2) holds whole hundreds up to 99,900: five digits.
+      {"N3M2", 3, 0, "12300"},
+      // FLOAT(10) describes as precision 10 (bits), scale -127: a double.
+      {"F10", 5, 0, "1.000000000000000e+003"},
       // FLOAT is precision 126: beyond 38, a double.
       {"F", 5, 0, "5.000000000000000e-001"},
       // Precision equal to the scale is recorded one digit wider.
@@ -206,10 +206,9 @@ TEST_F(ora_type_test, number_columns_get_the_smallest_kind_that_holds_them) {
 
 // The schema keeps the refined kind, but no value is changed to fit it: a
 // value the kind cannot hold (NUMBER(10) beyond 32 bits, NUMBER(19) beyond
-// 64, whole hundreds of NUMBER(3,-2), the fraction of a FLOAT(10)) is read
-// as the exact number instead (a decimal; past its 96 bits, the nearest
-// double). A scale above the precision widens the
-// precision to one digit more than the scale, so that the value fits.
+// 64) is read as the exact number instead (a decimal; past its 96 bits, its
+// exact text). A scale above the precision widens the precision to one digit
+// more than the scale, so that the value fits.
 TEST_F(ora_type_test, numbers_are_never_cut_to_the_columns_kind) {
   struct wide_case {
     const char* name;
@@ -220,11 +219,11 @@ TEST_F(ora_type_test, numbers_are_never_cut_to_the_columns_kind) {
   } cases[] = {
       {"N10", 3, 0, {"9999999999", "-2147483648"}, 3},
       {"N19", 20, 0, {"9999999999999999999", "-9223372036854775807"}, 20},
-      {"N3M2", 2, 0, {"99900", "-400"}, 2},
-      {"F10", 3, 0, {"0.5", "12"}, 3},
+      {"N3M2", 3, 0, {"99900", "-400"}, 3},
+      {"F10", 5, 0, {"5.000000000000000e-001", "1.200000000000000e+001"}, 5},
       {"N25", 14, 0x0605, {"0.00012", "-0.00099"}, 14},
-      // Beyond the 96 bits of a decimal: the nearest double, not no value.
-      {"N382", 14, 0x2602, {"1.000000000000000e+030", "1.25"}, 14},
+      // Beyond the 96 bits of a decimal: the exact digits, not no value.
+      {"N382", 14, 0x2602, {"1000000000000000000000000000000", "1.25"}, 14},
   };
   auto t = table("NUMWIDE");
   ASSERT_EQ(t->schema().size(), std::size(cases));

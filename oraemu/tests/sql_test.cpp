@@ -138,6 +138,23 @@ TEST_F(Sql, AlterTableAndViews) {
   EXPECT_EQ(query(s, "SELECT COUNT(*) FROM user_constraints WHERE table_name IN ('BASE', 'REFS')"), (rows{{cell("0")}}));
 }
 
+// INSERT ... SELECT reading the table it fills sees the rows as they were
+// when the statement began, directly or through a view, and ends.
+TEST_F(Sql, InsertSelectReadsTheTableAsItWasBefore) {
+  ASSERT_EQ(execute(s, "CREATE VIEW base_names AS SELECT id, name, code FROM base"), OCI_SUCCESS)
+      << s.error_text();
+  const char* const doubling[] = {
+      "INSERT INTO base SELECT id + 10, name, code FROM base",
+      "INSERT INTO base (id, name) SELECT id + 100, name FROM base_names",
+  };
+  for (const char* sql : doubling) {
+    SCOPED_TRACE(sql);
+    ASSERT_EQ(execute(s, sql), OCI_SUCCESS) << s.error_text();
+  }
+  EXPECT_EQ(query(s, "SELECT id FROM base ORDER BY id"),
+            (rows{{cell("1")}, {cell("11")}, {cell("101")}, {cell("111")}}));
+}
+
 TEST_F(Sql, QueriesJoinsAndSetOperations) {
   ASSERT_EQ(execute(s, "INSERT INTO base VALUES (2, 'two', NULL)"), OCI_SUCCESS);
   ASSERT_EQ(execute(s, "INSERT INTO refs VALUES (10, 1)"), OCI_SUCCESS);

@@ -149,6 +149,37 @@ TEST_F(Values, MoneyLikeNumbersAsOracleText) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(text_of(rows[i]), kNums[i].text) << kNums[i].literal;
 }
 
+// A negative literal keeps every digit, as its positive twin does, in a
+// list of values and in a query; a subtraction is still one.
+TEST_F(Values, NegativeLiteralsKeepEveryDigit) {
+  const std::string nines(38, '9');
+  struct num {
+    std::string literal;
+    std::string text;
+  };
+  const num kNums[] = {
+      {"-12345678901234567890123456789012345678", "-12345678901234567890123456789012345678"},
+      {"-" + nines, "-" + nines},
+      {"- 1234567890123456789.5", "-1234567890123456789.5"},
+      {"(-1234567890123456789012)", "-1234567890123456789012"},
+      {"0 - -1234567890123456", "1234567890123456"},
+      {"5 -1234567890123456", "-1234567890123451"},
+  };
+  ASSERT_EQ(execute(s, "CREATE TABLE signed (id NUMBER, n NUMBER(38), x NUMBER)"), OCI_SUCCESS)
+      << s.error_text();
+  for (size_t i = 0; i < std::size(kNums); ++i) {
+    const std::string column = i < 2 ? "n" : "x";
+    ASSERT_EQ(execute(s, "INSERT INTO signed (id, " + column + ") VALUES (" + std::to_string(i) + ", " +
+                             kNums[i].literal + ")"),
+              OCI_SUCCESS)
+        << kNums[i].literal << ": " << s.error_text();
+  }
+  auto rows = fetch_all(s, "SELECT NVL(n, x) FROM signed ORDER BY id", SQLT_STR, 64);
+  ASSERT_EQ(rows.size(), std::size(kNums));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(text_of(rows[i]), kNums[i].text) << kNums[i].literal;
+  EXPECT_EQ(text_of(fetch_all(s, "SELECT -" + nines + " FROM dual", SQLT_STR, 64).at(0)), "-" + nines);
+}
+
 TEST_F(Values, ColumnScaleAndPrecisionRoundOnInsert) {
   struct col {
     const char* name;

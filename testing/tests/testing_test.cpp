@@ -139,6 +139,17 @@ TEST(RunProgram, ReportsASignalAsAShellDoes) {
   EXPECT_EQ(run_program("/nonexistent/program", {}).status, 127);
 }
 
+TEST(RunInTerminal, GivesATerminalOfTheWidthAndKeepsTheProgramsBytes) {
+  // Every stream is the terminal; its size is what the test asked for; the
+  // bytes come through unchanged (no "\r" added before a line end).
+  const run_result r = run_in_terminal(
+      kShell, {"-c", "test -t 0 && test -t 1 && test -t 2 || exit 9; printf 'a\\nb\\r' >&2; stty size; exit 4"}, {},
+      57);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, "a\nb\r24 57\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(StartProgram, RunsUntilWaitedFor) {
   SKIP_WITHOUT_POSIX_SHELL();
   temp_dir dir;

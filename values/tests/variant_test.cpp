@@ -238,6 +238,19 @@ TEST(OleVariant, FromString) {
       {"-.5", V::vt_decimal, V::vt_decimal, "-0.5"},
       {"1e400", V::vt_decimal, V::vt_empty, ""},
       {"12 34", V::vt_decimal, V::vt_empty, ""},
+      // Past 28 places or 96 bits a decimal would round: the exact text is
+      // kept instead, in plain notation. Exponent forms a decimal holds
+      // stay decimals.
+      {"1E-29", V::vt_decimal, V::vt_bstr, "0.00000000000000000000000000001"},
+      {"-.0000000000000000000000000000000000001", V::vt_decimal, V::vt_bstr,
+       "-0.0000000000000000000000000000000000001"},
+      {"999999999999999999999999999999999999.99", V::vt_decimal, V::vt_bstr,
+       "999999999999999999999999999999999999.99"},
+      {"-1.2345678901234567890123456789E+30", V::vt_decimal, V::vt_bstr,
+       "-1234567890123456789012345678900"},
+      {"0012345678901234567890123456.7800", V::vt_decimal, V::vt_decimal, "12345678901234567890123456.78"},
+      {"1.5e3", V::vt_decimal, V::vt_decimal, "1500"},
+      {"-0e-40", V::vt_decimal, V::vt_decimal, "0"},
       // Dates through ole_date.
       {"31.01.2024", V::vt_date, V::vt_date, "2024-01-31"},
       {"20240131103000", V::vt_date, V::vt_date, "2024-01-31 10:30:00"},

@@ -88,10 +88,16 @@ void walk(wizard_app& app, const char* service, const char* user, const char* pa
   save(&shell, "03-settings");
   {
     modal_script script;
-    script.then([](QWidget* w) {
-      save(w, "11-existing-destination");
-      click(w, overwrite_dlg2::control_ok);  // overwrite the entire database
-    });
+    script
+        .then([](QWidget* w) {
+          save(w, "11-existing-destination");
+          click(w, overwrite_dlg2::control_ok);  // overwrite the entire database
+        })
+        .then([](QWidget* w) {
+          // The folder holds tables: the wizard asks once more.
+          save(w, "16-confirm-overwrite");
+          if (auto* box = qobject_cast<QMessageBox*>(w)) click(box->button(QMessageBox::Yes));
+        });
     click(next);
   }
   if (shell.currentId() != wizard_app::Page_Tables) return fail("the destination was refused");

@@ -7,12 +7,16 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +37,16 @@
 #include "wizard/tables_page.h"
 
 namespace fs = std::filesystem;
+
+// Catches what the program hands to the desktop to open.
+class url_catcher : public QObject {
+  Q_OBJECT
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+
+ public:
+  QList<QUrl> urls;
+};
 
 namespace {
 
@@ -96,8 +110,10 @@ struct flow : ::testing::Test {
   // From the settings page to the table page, with a new destination.
   bool choose_new_destination() {
     type(1003, (fs::path(out.path().toStdString()) / "dbf").string());
+    modal_script create;
+    create.then(press_standard(QMessageBox::Yes));  // "The folder ... does not exist. Create it?"
     click(button(QWizard::NextButton));
-    return shell().currentId() == tables;
+    return create.wait_done() && shell().currentId() == tables;
   }
 
   QTemporaryDir out;
@@ -191,6 +207,10 @@ TEST_F(flow, LogonFailuresKeepThePageWithAFriendlyText) {
     }));
     EXPECT_EQ(shell().currentId(), connection);
     EXPECT_FALSE(program->driver.is_connected());
+    // The password is selected, ready to be typed again.
+    auto* password = find<QLineEdit>(1013);
+    EXPECT_EQ(shell().focusWidget(), password);
+    EXPECT_EQ(password->selectedText().toStdString(), c.password);
     if (c.opens_troubleshooting) {
       ASSERT_TRUE(wait_until([&] { return help->isVisible(); }));
       EXPECT_EQ(help->topic(), 1017);
@@ -232,9 +252,15 @@ TEST_F(flow, TableListsStaySortedAndTheSelectionFollowsEachMove) {
   QTest::mouseClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
   QTest::mouseDClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
   EXPECT_EQ(texts(chosen), (QStringList{"Alpha", "BETA", "ZETA"}));
-  // A double click on a chosen table does nothing.
-  QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier,
-                     chosen->visualItemRect(chosen->item(0)).center());
+  // A double click on a chosen table moves it back.
+  const QRect chosen_alpha = chosen->visualItemRect(chosen->item(0));
+  QTest::mouseClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier, chosen_alpha.center());
+  QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier, chosen_alpha.center());
+  EXPECT_EQ(texts(chosen), (QStringList{"BETA", "ZETA"}));
+  EXPECT_EQ(texts(available), (QStringList{"Alpha", "alpha2", "GAMMA"}));
+  available->clearSelection();
+  available->setCurrentRow(0);
+  add();
   EXPECT_EQ(chosen->count(), 3);
   // Removing the middle of three selects the entry that took its place,
   // removing the last selects the new last.
@@ -270,6 +296,224 @@ TEST_F(flow, TableListsStaySortedAndTheSelectionFollowsEachMove) {
   ASSERT_EQ(shell().currentId(), tables);
   EXPECT_EQ(texts(available), all);
   EXPECT_EQ(chosen->count(), 0);
+}
+
+TEST_F(flow, TablesPageWorksByKeyboard) {
+  const std::string long_name = "A_TABLE_NAME_FAR_TOO_LONG_FOR_THE_LIST_TO_SHOW";
+  ASSERT_EQ(make_service("KEYS", "scott", "tiger",
+                         std::string(four_tables) + "CREATE TABLE " + long_name + " (ID NUMBER(5));\n"),
+            0);
+  start();
+  ASSERT_TRUE(log_on("KEYS", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  QApplication::setActiveWindow(&shell());
+  ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == &shell(); }));
+  // Every entry shows its full name as a tooltip.
+  for (int row = 0; row < available->count(); ++row)
+    EXPECT_EQ(available->item(row)->toolTip(), available->item(row)->text());
+  EXPECT_EQ(available->item(0)->text().toStdString(), long_name);
+
+  // Enter in a list moves its selected entry; it is not Next.
+  available->setFocus();
+  ASSERT_TRUE(wait_until([&] { return available->hasFocus(); }));
+  {
+    modal_script script;
+    script.then(look_only());
+    QTest::keyClick(available, Qt::Key_Return);
+    pump_events(50);
+    EXPECT_EQ(script.pending(), 1);  // no "no tables selected" question
+  }
+  EXPECT_EQ(shell().currentId(), tables);
+  EXPECT_EQ(texts(chosen), QStringList{qtext(long_name)});
+
+  // Alt+D pressed three times in quick succession adds three entries, the
+  // focus staying in the list.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&shell(), Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(chosen->count(), 4);
+  EXPECT_TRUE(available->hasFocus());
+
+  // By Tab into the chosen list: its current entry is also selected, so
+  // Alt+R acts at once, and again at once.
+  chosen->clearSelection();
+  chosen->setCurrentRow(-1);
+  chosen->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(wait_until([&] { return chosen->hasFocus(); }));
+  ASSERT_EQ(chosen->selectedItems().size(), 1);
+  EXPECT_EQ(chosen->selectedItems().first(), chosen->currentItem());
+  QTest::keyClick(&shell(), Qt::Key_R, Qt::AltModifier);
+  QTest::keyClick(&shell(), Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(chosen->count(), 2);
+  // Enter in the chosen list moves its entry back.
+  chosen->setFocus();
+  QTest::keyClick(chosen, Qt::Key_Enter);
+  EXPECT_EQ(chosen->count(), 1);
+  EXPECT_EQ(shell().currentId(), tables);
+
+  // The focused list is drawn differently from the other one.
+  available->setFocus();
+  ASSERT_TRUE(wait_until([&] { return available->hasFocus(); }));
+  const QImage focused = available->grab().toImage();
+  chosen->setFocus();
+  ASSERT_TRUE(wait_until([&] { return chosen->hasFocus(); }));
+  EXPECT_NE(available->grab().toImage(), focused);
+
+  // The lists share the window's width.
+  const int narrow = available->width();
+  shell().resize(shell().width() + 300, shell().height());
+  ASSERT_TRUE(wait_until([&] { return available->width() > narrow + 100; }));
+  EXPECT_NEAR(available->width(), chosen->width(), 2);
+}
+
+TEST_F(flow, OverwritingTheEntireDatabaseEmptiesTheFolderOnlyWhenTheConversionStarts) {
+  ASSERT_EQ(make_service("EMPTIES", "scott", "tiger", four_tables), 0);
+  const fs::path folder = fs::path(out.path().toStdString()) / "old";
+  fs::create_directories(folder);
+  for (const char* name : {"OLD.dbf", "OLD.dbt", "readme.txt"}) std::ofstream(folder / name) << "old";
+  start();
+  ASSERT_TRUE(log_on("EMPTIES", "scott", "tiger"));
+  auto choose_old_folder = [&] {
+    type(1003, folder.string());
+    modal_script script;
+    script.then(press_button(1)).then(press_standard(QMessageBox::Yes));  // OK, then Yes
+    click(button(QWizard::NextButton));
+    return script.wait_done() && shell().currentId() == tables;
+  };
+  ASSERT_TRUE(choose_old_folder());
+  EXPECT_TRUE(fs::exists(folder / "OLD.dbf"));
+  // Back before the run: nothing is deleted.
+  click(button(QWizard::BackButton));
+  ASSERT_EQ(shell().currentId(), destination);
+  EXPECT_TRUE(fs::exists(folder / "OLD.dbf"));
+  EXPECT_TRUE(fs::exists(folder / "OLD.dbt"));
+  ASSERT_TRUE(choose_old_folder());
+  // Next on the tables page starts the conversion, and empties the folder
+  // of its tables (other files stay).
+  click(shell().findChild<QAbstractButton*>(control_name(1101)));
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  EXPECT_FALSE(fs::exists(folder / "OLD.dbf"));
+  EXPECT_FALSE(fs::exists(folder / "OLD.dbt"));
+  EXPECT_TRUE(fs::exists(folder / "readme.txt"));
+  EXPECT_EQ(dbfread_count((folder / "Alpha.dbf").string()), 0);
+}
+
+TEST_F(flow, DefinitionsOnlyIsSaidOnTheTablesAndProgressPages) {
+  ASSERT_EQ(make_service("DEFS", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("DEFS", "scott", "tiger"));
+  for (bool definitions_only : {false, true}) {
+    SCOPED_TRACE(definitions_only);
+    if (find<QCheckBox>(1228)->isChecked() != definitions_only) click(find<QCheckBox>(1228));
+    type(1003, (fs::path(out.path().toStdString()) / "dbf").string());
+    modal_script script;
+    // The first time the folder is created; then it exists: OK.
+    script.then(definitions_only ? press_button(1) : press_standard(QMessageBox::Yes));
+    click(button(QWizard::NextButton));
+    ASSERT_TRUE(script.wait_done());
+    ASSERT_EQ(shell().currentId(), tables);
+    auto* note = shell().page(tables)->findChild<QLabel*>(control_name(1340));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->isVisible(), definitions_only);
+    EXPECT_EQ(note->text(), "Only the table definitions will be converted: no records are copied.");
+    if (!definitions_only) click(button(QWizard::BackButton));
+  }
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  click(button(QWizard::CommitButton));
+  EXPECT_TRUE(shell().page(progress)->findChild<QLabel*>(control_name(1340))->isVisibleTo(shell().page(progress)));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }));
+  EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 5, skipped: 0, failed: 0. Records written: 0.");
+}
+
+// The entries of a list that are shown (not hidden by the filter).
+QStringList shown(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i)
+    if (!list->item(i)->isHidden()) out << list->item(i)->text();
+  return out;
+}
+
+void click_entry(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+}
+
+TEST_F(flow, FilterNarrowsThreeHundredTablesAndAddAllAddsWhatItShows) {
+  constexpr int plain_tables = 300;
+  std::string sql;
+  for (int i = 0; i < plain_tables; ++i) sql += "CREATE TABLE T" + std::to_string(1000 + i) + " (ID NUMBER(5));\n";
+  sql += "CREATE TABLE ORDERS (ID NUMBER(5));\nCREATE TABLE \"order_lines\" (ID NUMBER(5));\n"
+         "CREATE TABLE BACKORDER (ID NUMBER(5));\n";
+  ASSERT_EQ(make_service("MANY", "scott", "tiger", sql), 0);
+  start();
+  ASSERT_TRUE(log_on("MANY", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  auto* filter = shell().findChild<QLineEdit*>(QLatin1String(sel_tables_page::filter_name));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(shown(available).size(), plain_tables + 3);
+
+  // Any case, anywhere in the name; the first entry shown is selected.
+  QTest::keyClicks(filter, QStringLiteral("oRdEr"));
+  const QStringList orders{"BACKORDER", "order_lines", "ORDERS"};
+  EXPECT_EQ(shown(available), orders);
+  EXPECT_EQ(available->currentItem()->text(), "BACKORDER");
+  click(shell().findChild<QAbstractButton*>(control_name(1102)));
+  EXPECT_EQ(texts(chosen), orders);
+  EXPECT_TRUE(shown(available).isEmpty());
+  EXPECT_EQ(available->count(), plain_tables);
+
+  // A table removed while the filter hides it goes back unseen until the
+  // filter lets it through.
+  filter->clear();
+  QTest::keyClicks(filter, QStringLiteral("t11"));
+  EXPECT_EQ(shown(available).size(), 100);
+  chosen->setCurrentRow(2);
+  click(shell().findChild<QAbstractButton*>(control_name(1111)));
+  EXPECT_EQ(texts(chosen), (QStringList{"BACKORDER", "order_lines"}));
+  EXPECT_FALSE(shown(available).contains("ORDERS"));
+  filter->clear();
+  EXPECT_TRUE(shown(available).contains("ORDERS"));
+  EXPECT_EQ(shown(available).size(), plain_tables + 1);
+
+  click(button(QWizard::CommitButton));
+  ASSERT_TRUE(wait_until([&] { return shell().currentId() == finish; }, 30000));
+  EXPECT_EQ(program->driver.tables(), (std::vector<std::string>{"BACKORDER", "order_lines"}));
+}
+
+TEST_F(flow, SeveralTablesAtOnceAreAddedAndRemovedTogether) {
+  ASSERT_EQ(make_service("SEVERAL", "scott", "tiger", four_tables), 0);
+  start();
+  ASSERT_TRUE(log_on("SEVERAL", "scott", "tiger"));
+  ASSERT_TRUE(choose_new_destination());
+  auto* available = find<QListWidget>(1317);
+  auto* chosen = find<QListWidget>(1318);
+  auto add = [&] { click(shell().findChild<QAbstractButton*>(control_name(1101))); };
+  auto remove = [&] { click(shell().findChild<QAbstractButton*>(control_name(1111))); };
+
+  // Ctrl picks entries apart: both go, and the entry that took the first
+  // one's place is selected.
+  click_entry(available, 1);
+  click_entry(available, 3, Qt::ControlModifier);
+  add();
+  EXPECT_EQ(texts(chosen), (QStringList{"alpha2", "GAMMA"}));
+  EXPECT_EQ(texts(available), (QStringList{"Alpha", "BETA", "ZETA"}));
+  EXPECT_EQ(available->currentItem()->text(), "BETA");
+  // Shift picks a range.
+  click_entry(available, 0);
+  click_entry(available, 2, Qt::ShiftModifier);
+  add();
+  EXPECT_EQ(texts(chosen), (QStringList{"Alpha", "alpha2", "BETA", "GAMMA", "ZETA"}));
+  EXPECT_EQ(available->count(), 0);
+  // And the same on the chosen side.
+  click_entry(chosen, 0);
+  click_entry(chosen, 4, Qt::ControlModifier);
+  click_entry(chosen, 2, Qt::ControlModifier);
+  remove();
+  EXPECT_EQ(texts(chosen), (QStringList{"alpha2", "GAMMA"}));
+  EXPECT_EQ(texts(available), (QStringList{"Alpha", "BETA", "ZETA"}));
+  EXPECT_EQ(chosen->currentItem()->text(), "alpha2");
 }
 
 TEST_F(flow, NoTableChosenAsksBeforeGoingOn) {
@@ -330,6 +574,17 @@ TEST_F(flow, ConvertsTheChosenTablesAndEndsOnTheFinishPage) {
             "Wizard has converted your Oracle database into\nDBF format successfully.\n\nClick "
             "'Finish' to exit the wizard.");
   EXPECT_FALSE(find<QPlainTextEdit>(1016)->isVisible());
+  EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 2, skipped: 0, failed: 0. Records written: 3.");
+  // The folder is a link that opens it in the desktop's file manager.
+  url_catcher opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+  auto* folder = find<QLabel>(1319);
+  EXPECT_TRUE(folder->text().contains(qtext(dbf.string()))) << folder->text().toStdString();
+  const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(folder->text());
+  ASSERT_TRUE(link.hasMatch());
+  QMetaObject::invokeMethod(folder, "linkActivated", Q_ARG(QString, link.captured(1)));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(qtext(dbf.string()))});
   EXPECT_FALSE(button(QWizard::BackButton)->isEnabled());
   EXPECT_FALSE(button(QWizard::CancelButton)->isEnabled());
   EXPECT_FALSE(button(QWizard::HelpButton)->isEnabled());
@@ -384,6 +639,7 @@ TEST_F(flow, ChildRecoverableErrors) {
   const QStringList entries =
       find<QPlainTextEdit>(1016)->toPlainText().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(entries.size(), 20);
+  EXPECT_EQ(find<QLabel>(1315)->text(), "Tables converted: 0, skipped: 0, failed: 25. Records written: 0.");
   for (int i = 0; i < 20; ++i) {
     EXPECT_TRUE(entries[i].startsWith(QStringLiteral("T%1: ORA-00942").arg(101 + i))) << entries[i].toStdString();
     EXPECT_FALSE(entries[i].contains(QLatin1Char('\n')));
@@ -450,8 +706,11 @@ TEST_F(flow, ChildProgress) {
   EXPECT_EQ(dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "B.dbf").string()), 80);
 }
 
-TEST_F(flow, CancelDuringARunStopsItAndLeavesTablesThatOpen) {
-  ASSERT_EQ(make_service("LONGRUN", "scott", "tiger", lob_rows("BIG", 600)), 0);
+TEST_F(flow, CancelDuringARunUndoesTheTableInProgressAndKeepsTheOthers) {
+  ASSERT_EQ(make_service("LONGRUN", "scott", "tiger",
+                         "CREATE TABLE A_DONE (ID NUMBER(5));\nINSERT INTO A_DONE VALUES (1);\n" +
+                             lob_rows("BIG", 600)),
+            0);
   EXPECT_EQ(run_child("flow.ChildCancelDuringRun", "run", {slow}), 0);
 }
 
@@ -468,15 +727,53 @@ TEST_F(flow, ChildCancelDuringRun) {
     script.then(press_standard(QMessageBox::Yes));
     click(button(QWizard::CancelButton));
     ASSERT_TRUE(script.wait_done());
-    EXPECT_EQ(script.windows().at(0).text, "Are you sure you want to exit the wizard?");
+    EXPECT_EQ(script.windows().at(0).text,
+              "Are you sure you want to exit the wizard?\n\nThe conversion of BIG will be undone; "
+              "tables already converted are kept.");
   }
   // The wizard closes without waiting for the rest of the table.
   EXPECT_TRUE(wait_until([&] { return !shell().isVisible(); }, 3000));
   EXPECT_FALSE(program->app->progress().worker_running());
   EXPECT_EQ(shell().result(), QDialog::Rejected);
-  const int written = dbfread_count((fs::path(out.path().toStdString()) / "dbf" / "BIG.dbf").string());
-  EXPECT_GE(written, 20);
-  EXPECT_LT(written, 600);
+  const fs::path dbf = fs::path(out.path().toStdString()) / "dbf";
+  // No half table is left: BIG and its memo file are gone, A_DONE stays.
+  EXPECT_FALSE(fs::exists(dbf / "BIG.dbf"));
+  EXPECT_FALSE(fs::exists(dbf / "BIG.dbt"));
+  EXPECT_EQ(dbfread_count((dbf / "A_DONE.dbf").string()), 1);
+}
+
+TEST_F(flow, CancelOnTheConnectingWindowAbandonsASlowLogon) {
+  ASSERT_EQ(make_service("SLOWLOGON", "scott", "tiger", four_tables), 0);
+  EXPECT_EQ(run_child("flow.ChildAbandonLogon", "run", {{"ORAEMU_LATENCY_US", "400000"}}), 0);
+}
+
+TEST_F(flow, ChildAbandonLogon) {
+  if (child_step().empty()) GTEST_SKIP() << "runs as a child process";
+  start();
+  click(button(QWizard::NextButton));
+  type(1014, "SLOWLOGON");
+  type(1012, "scott");
+  type(1013, "tiger");
+  dlg_connecting* window = program->app->connection().connecting_window();
+  QElapsedTimer clock;
+  modal_script script;
+  script.then([&](QWidget* w) {
+    clock.start();
+    click(w, 2);  // Cancel
+  });
+  click(button(QWizard::NextButton));
+  ASSERT_TRUE(script.wait_done());
+  const qint64 cancel_ms = clock.elapsed();
+  // The window went at once; the page stays while the logon runs on.
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(shell().currentId(), connection);
+  EXPECT_LT(cancel_ms, 1000);
+  ASSERT_TRUE(program->app->connection().logon_running());
+  // When the session arrives it is closed: no source is held.
+  ASSERT_TRUE(wait_until([&] { return !program->app->connection().logon_running(); }, 30000));
+  EXPECT_FALSE(program->driver.is_connected());
+  // Next again logs on normally.
+  EXPECT_TRUE(log_on("SLOWLOGON", "scott", "tiger"));
 }
 
 TEST_F(flow, RunEndingWhileTheCancelQuestionIsOpenGoesOnToTheFinishPage) {
@@ -510,3 +807,5 @@ TEST_F(flow, ChildRunEndsDuringQuestion) {
 }
 
 }  // namespace
+
+#include "flow_test.moc"

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <fstream>
 
@@ -110,26 +112,88 @@ TEST_F(destination_fixture, RefusesAnEmptyPathAndAFileName) {
   }
 }
 
-TEST_F(destination_fixture, MissingFolderIsCreatedAndTheModeKept) {
+TEST_F(destination_fixture, MissingFolderIsCreatedOnlyAfterAskingAndTheModeKept) {
   harness->driver.set_mode(3);
   const std::string deep = in_dir("one/two.levels/three");
-  type_path(deep);
-  harness->next();
-  EXPECT_EQ(harness->shell->currentId(), 1);
-  EXPECT_TRUE(fs::is_directory(deep));
+  struct answer {
+    modal_script::action act;
+    bool created;
+  };
+  // Enter answers Yes, the default; No keeps the page and creates nothing.
+  for (const answer& a : {answer{press_standard(QMessageBox::No), false}, {press_key(Qt::Key_Return), true}}) {
+    type_path(deep);
+    modal_script script;
+    script.then(a.act);
+    harness->next();
+    ASSERT_TRUE(script.wait_done());
+    EXPECT_EQ(script.windows().at(0).text.toStdString(), "The folder " + deep + " does not exist. Create it?");
+    EXPECT_EQ(harness->shell->currentId(), a.created ? 1 : 0);
+    EXPECT_EQ(fs::is_directory(deep), a.created);
+  }
   EXPECT_EQ(harness->driver.destination(), deep);
   EXPECT_EQ(harness->driver.mode(), 3);
 }
 
-TEST_F(destination_fixture, FolderThatCannotBeCreatedIsReported) {
-  touch("plain.txt");
-  type_path(in_dir("plain.txt/below"));
+TEST_F(destination_fixture, BrowsePicksTheFolderInTheFolderDialogStartingAtTheTypedPath) {
+  fs::create_directories(in_dir("start"));
+  fs::create_directories(in_dir("picked"));
+  auto* edit = page->findChild<QLineEdit*>(control_name(1003));
+  auto* browse = page->findChild<QAbstractButton*>(QLatin1String(sel_file_page::browse_button_name));
+  ASSERT_NE(browse, nullptr);
+  // A typed folder that does not exist yet: the dialog opens at the
+  // nearest one above it.
+  type_path(in_dir("start/not/yet"));
+  QString opened_at;
   modal_script script;
-  script.then(press_standard(QMessageBox::Ok));
+  script.then([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    EXPECT_EQ(dialog->objectName(), sel_file_page::browse_dialog_name);
+    opened_at = dialog->directory().absolutePath();
+    dialog->setDirectory(qtext(in_dir("picked")));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  click(browse);
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_EQ(opened_at.toStdString(), in_dir("start"));
+  EXPECT_EQ(edit->text().toStdString(), in_dir("picked"));
+
+  // Cancel keeps what is there; the next opening starts at the picked folder.
+  modal_script cancel;
+  cancel.then([&](QWidget* w) {
+    opened_at = static_cast<QFileDialog*>(w)->directory().absolutePath();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  click(browse);
+  ASSERT_TRUE(cancel.wait_done());
+  EXPECT_EQ(opened_at.toStdString(), in_dir("picked"));
+  EXPECT_EQ(edit->text().toStdString(), in_dir("picked"));
+}
+
+TEST_F(destination_fixture, SpacesAroundThePathAreDroppedAndShown) {
+  touch("a.dbf");
+  type_path("  " + dir.path().toStdString() + " \t ");
+  modal_script script;
+  script.then(press_button(2));  // the existing-destination dialog: Cancel
   harness->next();
   ASSERT_TRUE(script.wait_done());
-  EXPECT_EQ(script.windows().at(0).title, "Tarnwell 1.1 Error");
-  EXPECT_FALSE(script.windows().at(0).text.isEmpty());
+  EXPECT_EQ(script.windows().at(0).object_name, "dlg_121");  // the folder was found
+  EXPECT_EQ(harness->driver.destination(), dir.path().toStdString());
+  EXPECT_EQ(page->findChild<QLineEdit*>(control_name(1003))->text(), dir.path());
+}
+
+TEST_F(destination_fixture, FolderThatCannotBeCreatedIsReportedWithItsPath) {
+  touch("plain.txt");
+  const std::string below = in_dir("plain.txt/below");
+  type_path(below);
+  modal_script script;
+  script.then(press_standard(QMessageBox::Yes)).then(press_standard(QMessageBox::Ok));
+  harness->next();
+  ASSERT_TRUE(script.wait_done());
+  EXPECT_EQ(script.windows().at(1).title, "Tarnwell 1.1 Error");
+  EXPECT_TRUE(script.windows().at(1).text.startsWith(qtext("The folder " + below + " cannot be created:\n")))
+      << script.windows().at(1).text.toStdString();
+  EXPECT_GT(script.windows().at(1).text.size(), qtext("The folder " + below + " cannot be created:\n").size());
   EXPECT_EQ(harness->shell->currentId(), 0);
 }
 
@@ -167,14 +231,46 @@ TEST_F(destination_fixture, CancelInTheDialogKeepsThePageAndTheMode) {
   EXPECT_TRUE(fs::exists(in_dir("a.dbf")));
 }
 
-TEST_F(destination_fixture, OverwriteTheEntireDatabaseEmptiesTheFolderAtOnce) {
+TEST_F(destination_fixture, OverwriteTheEntireDatabaseAsksAgainWithNoAsDefaultAndDeletesNothingYet) {
   harness->driver.set_mode(3);
-  for (const char* name : {"a.dbf", "a.dbt", "B.DBF", "B.fpt", "notes.txt"}) touch(name);
+  const char* const files[] = {"a.dbf", "a.dbt", "B.DBF", "B.fpt", "notes.txt"};
+  for (const char* name : files) touch(name);
   type_path(dir.path().toStdString());
-  harness->back_or_next_expecting(press_button(1), true);  // OK, the first choice
+  const QString confirmation = qtext("Overwriting the entire database deletes 2 DBF tables and 2 memo files in the folder\n" +
+                                     dir.path().toStdString() + "\nwhen the conversion starts. Delete them?");
+  struct answer {
+    const char* what;
+    modal_script::action act;
+    bool moves_on;
+  };
+  // Enter on the dialog (OK, the first choice), then Enter on the
+  // confirmation: No. Then OK and Yes.
+  for (const answer& a : {answer{"Enter", press_key(Qt::Key_Return), false},
+                          answer{"Yes", press_standard(QMessageBox::Yes), true}}) {
+    SCOPED_TRACE(a.what);
+    modal_script script;
+    script.then(press_key(Qt::Key_Return)).then(a.act);
+    harness->next();
+    ASSERT_TRUE(script.wait_done());
+    ASSERT_EQ(script.windows().size(), 2u);
+    EXPECT_EQ(script.windows().at(1).text, confirmation);
+    EXPECT_EQ(script.windows().at(1).title, "Tarnwell 1.1 Question");
+    EXPECT_EQ(harness->shell->currentId(), a.moves_on ? 1 : 0);
+    EXPECT_EQ(harness->driver.mode(), a.moves_on ? 0 : 3);
+    // Nothing is deleted on this page, whatever the answer.
+    for (const char* name : files) EXPECT_TRUE(fs::exists(in_dir(name))) << name;
+  }
+}
+
+TEST_F(destination_fixture, OverwritingAFolderWithoutTablesAsksNothingMore) {
+  touch("notes.txt");
+  type_path(dir.path().toStdString());
+  modal_script script;
+  script.then(press_button(1)).then(look_only());
+  harness->next();
+  EXPECT_EQ(script.pending(), 1);  // only the existing-destination dialog came
+  EXPECT_EQ(harness->shell->currentId(), 1);
   EXPECT_EQ(harness->driver.mode(), 0);
-  for (const char* gone : {"a.dbf", "a.dbt", "B.DBF", "B.fpt"}) EXPECT_FALSE(fs::exists(in_dir(gone))) << gone;
-  EXPECT_TRUE(fs::exists(in_dir("notes.txt")));
 }
 
 TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
@@ -184,7 +280,10 @@ TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
   click(blobs);
   click(blobs);  // twice: back to unticked
   type_path(in_dir("out"));
+  modal_script create;
+  create.then(press_standard(QMessageBox::Yes));
   harness->next();
+  ASSERT_TRUE(create.wait_done());
   ASSERT_EQ(harness->shell->currentId(), 1);
   EXPECT_TRUE(harness->driver.definitions_only());
   EXPECT_FALSE(harness->driver.blob_to_memo());
@@ -193,6 +292,18 @@ TEST_F(destination_fixture, CheckBoxesAndPathReachTheDriverOnBackAndNext) {
   EXPECT_TRUE(definitions->isChecked());
   EXPECT_FALSE(blobs->isChecked());
   EXPECT_EQ(page->findChild<QLineEdit*>(control_name(1003))->text().toStdString(), in_dir("out"));
+}
+
+TEST(SettingsPage, NothingIsCutAtTwiceTheTextSize) {
+  test_app();
+  forget_settings();
+  // What 200 % scaling does to the text against layouts measured in pixels.
+  scoped_text_scale twice(2);
+  auto* page = new sel_file_page;
+  page_harness harness(page);
+  pump_events(50);
+  EXPECT_EQ(cut_controls(harness.shell.get()), std::vector<std::string>{});
+  EXPECT_TRUE(page->findChild<QAbstractButton*>(QLatin1String(sel_file_page::browse_button_name))->isVisible());
 }
 
 TEST(FinishPage, SuccessShowsNoErrorBox) {
@@ -238,6 +349,60 @@ TEST(FinishPage, ListsTheFirstTwentyErrorsOneLineEach) {
   EXPECT_TRUE(box->hasFocus());
   shell.begin_shutdown();
   shell.hide();
+}
+
+TEST(FinishPage, EscapeAndTheCloseBoxActAsFinish) {
+  test_app();
+  struct way_out {
+    const char* what;
+    std::function<void(wizard_shell&)> act;
+  };
+  const way_out ways[] = {
+      {"Escape", [](wizard_shell& shell) { QTest::keyClick(&shell, Qt::Key_Escape); }},
+      {"close box", [](wizard_shell& shell) { shell.close(); }},
+  };
+  for (const way_out& way : ways) {
+    SCOPED_TRACE(way.what);
+    test_presenter presenter;
+    error_handler handler(oracle_error_count, oracle_error_table, presenter);
+    qsettings_store store(false);
+    tarnwell_convertor driver(program_kind::wizard, &store);
+    wizard_shell shell("Tarnwell 1.1", 501, 311, 312);
+    shell.add_page(new gui_finish_page("ok", "errors"));
+    shell.show();
+    ASSERT_TRUE(wait_until([&] { return shell.currentId() == 0; }));
+    modal_script script;
+    script.then(look_only());
+    way.act(shell);
+    EXPECT_TRUE(wait_until([&] { return !shell.isVisible(); }, 2000));
+    EXPECT_EQ(shell.result(), QDialog::Accepted);
+    EXPECT_EQ(script.pending(), 1);  // nothing was asked
+    shell.begin_shutdown();
+  }
+}
+
+TEST(ConnectionPage, FocusStartsOnTheFirstEmptyField) {
+  test_app();
+  struct start {
+    std::string service, user, password;
+    int focused;
+  };
+  const start cases[] = {
+      {"", "", "", 1014},
+      {"ORDERS", "", "", 1012},
+      {"ORDERS", "scott", "", 1013},
+  };
+  for (const start& c : cases) {
+    auto* page = new oracle_settings_page;
+    page_harness harness(page);
+    QApplication::setActiveWindow(harness.shell.get());
+    harness.driver.set_oracle_params(c.service, c.user, c.password);
+    page->page_init();
+    EXPECT_TRUE(wait_until([&] {
+      return QApplication::focusWidget() == page->findChild<QLineEdit*>(control_name(c.focused));
+    }, 2000)) << c.focused;
+  }
+  forget_settings();  // the drivers saved what they were given
 }
 
 TEST(ConnectionPage, EmptyServiceIsRefusedWithoutConnecting) {

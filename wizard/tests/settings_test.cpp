@@ -171,7 +171,9 @@ void drive_child(wizard_shell* shell) {
     } else {
       edit(1003)->setText(QString::fromStdString(finish_dest()));
       click(definitions);
-      next();  // a new folder: created
+      modal_script create;
+      create.then(press_standard(QMessageBox::Yes));
+      next();  // a new folder: created once the user agrees
       click(shell->findChild<QAbstractButton*>(control_name(1102)));
       click(shell->button(QWizard::CommitButton));
       if (!wait_until([shell] { return shell->currentId() == 5; }, 30000)) {
