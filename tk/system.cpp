@@ -9,11 +9,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <wchar.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -76,6 +78,15 @@ std::string tk_from_wide(std::wstring_view wide) {
 }
 
 bool tk_is_path_separator(char c) noexcept { return c == '/' || c == '\\'; }
+
+bool tk_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+int tk_terminal_columns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO console;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &console)) return 0;
+  return console.srWindow.Right - console.srWindow.Left + 1;
+}
 bool tk_local_time(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
 char tk_path_separator() noexcept { return '\\'; }
 
@@ -219,6 +230,14 @@ bool tk_list_folder(const std::string& folder, std::vector<std::string>& names) 
 // --- POSIX -------------------------------------------------------------------
 
 bool tk_is_path_separator(char c) noexcept { return c == '/'; }
+
+bool tk_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+int tk_terminal_columns(std::FILE* stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0) return size.ws_col;
+  return 0;
+}
 bool tk_local_time(std::time_t moment, std::tm& local) { return localtime_r(&moment, &local) != nullptr; }
 char tk_path_separator() noexcept { return '/'; }
 

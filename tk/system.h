@@ -69,6 +69,11 @@ tk_move_result tk_move_new_file(const std::string& from, const std::string& to);
 // part-way (the names read until then are kept).
 bool tk_list_folder(const std::string& folder, std::vector<std::string>& names);
 
+// Whether a stream is a terminal (a console on Windows), and its width in
+// columns; 0 when that is not known.
+bool tk_is_terminal(std::FILE* stream);
+int tk_terminal_columns(std::FILE* stream);
+
 // The local time of a moment, thread-safe; false when it cannot be had.
 bool tk_local_time(std::time_t moment, std::tm& local);
 

@@ -117,11 +117,11 @@ class conversion : public testing::Test {
       driver.set_reconnect_waits(std::vector<std::chrono::milliseconds>(3));
       // Read at the environment's set-up, the first logon's.
       if (req.fail.empty())
-        unsetenv("ORAEMU_FAIL");
+        set_env("ORAEMU_FAIL", nullptr);
       else
-        setenv("ORAEMU_FAIL", req.fail.c_str(), 1);
+        set_env("ORAEMU_FAIL", req.fail.c_str());
       driver.connect_oracle_server();
-      unsetenv("ORAEMU_FAIL");
+      set_env("ORAEMU_FAIL", nullptr);
 
       std::atomic<bool> done{false};
       std::thread watcher;

@@ -233,7 +233,7 @@ TEST_F(Execute, FaultsOnDescribeExecuteAndLogon) {
 // "n+": the first logon works, every later one of the same environment is
 // refused, as a server that went away for good refuses them.
 TEST_F(Execute, LogonFaultFromTheNthOnRefusesEveryLaterLogon) {
-  setenv("ORAEMU_FAIL", "logon:2+:12541", 1);
+  set_env("ORAEMU_FAIL", "logon:2+:12541");
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
   for (int attempt = 2; attempt <= 4; ++attempt) {

@@ -140,6 +140,9 @@ TEST(RunProgram, ReportsASignalAsAShellDoes) {
 }
 
 TEST(RunInTerminal, GivesATerminalOfTheWidthAndKeepsTheProgramsBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pseudo-terminal is POSIX's; Wine's console has none";
+#else
   // Every stream is the terminal; its size is what the test asked for; the
   // bytes come through unchanged (no "\r" added before a line end).
   const run_result r = run_in_terminal(
@@ -148,6 +151,7 @@ TEST(RunInTerminal, GivesATerminalOfTheWidthAndKeepsTheProgramsBytes) {
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "a\nb\r24 57\n");
   EXPECT_EQ(r.err, "");
+#endif
 }
 
 TEST(StartProgram, RunsUntilWaitedFor) {
