@@ -65,9 +65,9 @@ TEST(ProgressLine, WrittenNowhereUnlessEnabled) {
   EXPECT_EQ(read_file(dir.file("line")), "");
 }
 
+// (These helpers go unused where the terminal tests are skipped: Windows.)
 // What a user sees on a terminal after `bytes`: a carriage return goes back
 // to the start of the line, a line end to the start of the next one, any
-// Unused where the terminal tests are skipped (Windows).
 // other byte is written over what is there. Trailing spaces are dropped.
 [[maybe_unused]] strings screen_lines(const std::string& bytes) {
   strings lines{""};
