@@ -144,12 +144,14 @@ std::optional<std::string> tk_environment(const std::string& name) {
 }
 
 void tk_set_environment(const std::string& name, const std::optional<std::string>& value) {
-  // Both the process's block (what child processes and the Win32 calls
-  // see) and the C runtime's copy (what getenv sees) are changed.
+  // Both the C runtime's copy (what getenv sees) and the process's block
+  // (what child processes and the Win32 calls see) are changed, in this
+  // order: the runtime cannot hold an empty value and removes the variable
+  // from the block too, so the block is set last.
   const std::wstring wide_name = tk_to_wide(name);
   const std::wstring wide_value = value ? tk_to_wide(*value) : std::wstring();
-  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
   _wputenv_s(wide_name.c_str(), wide_value.c_str());
+  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
 }
 
 std::vector<std::string> tk_program_arguments(int, const char* const*) {
