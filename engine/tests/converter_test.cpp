@@ -567,6 +567,9 @@ TEST_F(conversion, a_generated_file_name_is_found_again_by_every_mode) {
 // of a folder on a case-sensitive file system. A mode acts on the one table
 // file of the listed table and its own memo file.
 TEST_F(conversion, tables_that_differ_only_in_case_stay_apart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "renames a file to a name that differs only in case from another's, which a Windows folder cannot hold";
+#endif
   make_service("SHOP", "A", "pw",
                "CREATE TABLE EMP (ID NUMBER(4), NOTE CLOB);\nINSERT INTO EMP VALUES (1, 'upper');\n"
                "CREATE TABLE \"emp\" (ID NUMBER(4), NOTE CLOB);\nINSERT INTO \"emp\" VALUES (2, 'lower');\n"
