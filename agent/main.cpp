@@ -2,9 +2,9 @@
 // DBF files, configured by its command line only.
 //
 // Exit status: 0 after a run that reached its end (recoverable errors
-// included); 255 for every early end, whatever its kind: a failed Oracle
-// logon, a lost connection that could not be made again, running out of
-// memory.
+// included); -1 (255 where only a byte is kept) for every early end,
+// whatever its kind: a failed Oracle logon, a lost connection that could
+// not be made again, running out of memory.
 #include <exception>
 #include <string>
 #include <vector>
@@ -16,12 +16,15 @@
 #include "engine/converter.h"
 #include "ora/session.h"
 #include "tk/exceptions.h"
+#include "tk/system.h"
 #include "tk/trace_log.h"
 
 int main(int argc, char** argv) {
   // Before anything else, the password leaves the places other local users
-  // can read: the arguments (kept here in a copy) and the environment.
-  std::vector<std::string> arguments(argv, argv + argc);
+  // can read: the arguments (kept here in a copy, every one as UTF-8,
+  // whatever the system handed to main) and the environment.
+  std::vector<std::string> arguments = tk_program_arguments(argc, argv);
+  const int count = static_cast<int>(arguments.size());
   conceal_password_arguments(argc, argv);
   take_password_variable();
   std::vector<const char*> argument_texts;
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
 
   bool converted = false;
   try {
-    const bool usable = argc > 1 && parse_cmd_line(argc, argument_texts.data());
+    const bool usable = count > 1 && parse_cmd_line(count, argument_texts.data());
     // The driver holds the password from here on; the copy goes.
     for (std::string& a : arguments) wipe_secret(a);
     if (!usable) exit_with_message(usage_text());

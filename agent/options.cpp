@@ -11,6 +11,7 @@
 #include "engine/converter.h"
 #include "tk/command_line.h"
 #include "tk/paths.h"
+#include "tk/system.h"
 #include "tk/trace_log.h"
 
 namespace {
@@ -185,7 +186,7 @@ bool parse_cmd_line(int argc, const char* const* argv) {
 std::vector<std::string> process_tab_file(const std::string& path) {
   tk_trace(1, "process_tab_file(%s)", path.c_str());
   std::FILE* f =
-      tk_is_file_exist(path.c_str(), tk_access_read) ? std::fopen(path.c_str(), "r") : nullptr;
+      tk_is_file_exist(path.c_str(), tk_access_read) ? tk_open_stdio(path, "r") : nullptr;
   if (!f)
     exit_with_message(
         "Table names file does not exist.\nPlease verify the correct path/name was given.");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tk/system.h"
+
 namespace {
 
 constexpr std::string_view password_prefix = "--oraclp=";
@@ -32,6 +34,16 @@ const std::string& take_password_variable() {
   static bool taken = false;
   if (taken) return password;
   taken = true;
+#ifdef _WIN32
+  // Windows shows a process's environment to no other user; the variable
+  // only has to leave it, so that no child process inherits it. (The C
+  // runtime frees its "NAME=value" text on removal: nothing to overwrite.)
+  const std::optional<std::string> found = tk_environment(password_variable);
+  if (!found) return password;
+  password = *found;
+  tk_set_environment(password_variable, std::nullopt);
+  return password;
+#else
   char* value = std::getenv(password_variable);
   if (value == nullptr) return password;
   password = value;
@@ -45,6 +57,7 @@ const std::string& take_password_variable() {
   unsetenv(password_variable);
   zero_bytes(entry, entry_size);
   return password;
+#endif
 }
 
 std::string read_password_line(std::FILE* in) {

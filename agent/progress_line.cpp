@@ -1,10 +1,9 @@
 #include "agent/progress_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "tk/system.h"
 
 namespace {
 
@@ -66,7 +65,7 @@ std::string fit_to_width(const std::string& text, int columns) {
   return out;
 }
 
-bool progress_line::wanted_on(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+bool progress_line::wanted_on(std::FILE* stream) { return tk_is_terminal(stream); }
 
 void progress_line::table_started(const std::string& table, int64_t records) {
   if (!enabled_) return;
@@ -110,7 +109,6 @@ void progress_line::clear() {
 }
 
 int progress_line::columns() const {
-  winsize size{};
-  if (ioctl(fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return default_columns;
+  const int known = tk_terminal_columns(stream_);
+  return known > 0 ? known : default_columns;
 }

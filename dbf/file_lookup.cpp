@@ -1,24 +1,19 @@
 #include "dbf/file_lookup.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "tk/strings.h"
+#include "tk/system.h"
 
 namespace {
 
-bool is_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
+bool is_file(const std::string& path) { return tk_entry_of(path) == tk_entry_kind::file; }
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
+  return tk_is_path_separator(folder.back()) ? folder + name : folder + "/" + name;
 }
 
 std::string_view stem_part(std::string_view name) {
@@ -69,13 +64,11 @@ const std::string* owner_of(const std::string& companion, const std::vector<std:
 std::vector<std::string> dbf_matching_files(const std::string& folder,
                                             const std::string& file_name) {
   std::vector<std::string> names;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return {};
-  while (const dirent* entry = readdir(dir)) {
-    if (tk_iequals(entry->d_name, file_name) && is_file(join(folder, entry->d_name)))
-      names.emplace_back(entry->d_name);
+  std::vector<std::string> entries;
+  tk_list_folder(folder, entries);  // a folder read part-way offers what it gave
+  for (std::string& entry : entries) {
+    if (tk_iequals(entry, file_name) && is_file(join(folder, entry))) names.push_back(std::move(entry));
   }
-  closedir(dir);
   // The folder's order is the file system's: rank the names so that every
   // look-up answers the same file.
   const std::string_view wanted_stem = stem_part(file_name);
@@ -119,13 +112,14 @@ std::vector<std::string> dbf_companion_files(const std::string& path, const std:
 }
 
 std::string dbf_folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = tk_last_separator(path);
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  // A top folder keeps its separator ("/", "C:\\").
+  return slash == 0 || (slash == 2 && path[1] == ':') ? path.substr(0, slash + 1) : path.substr(0, slash);
 }
 
 std::string dbf_name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = tk_last_separator(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

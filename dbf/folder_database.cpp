@@ -1,15 +1,10 @@
 #include "dbf/folder_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "dbf/memo_file.h"
 #include "dbf/file_lookup.h"
@@ -20,6 +15,7 @@
 #include "tk/random_access_file.h"
 #include "tk/paths.h"
 #include "tk/strings.h"
+#include "tk/system.h"
 #include "tk/trace_log.h"
 
 // The source name of this file's internal-error codes. Users quote the codes,
@@ -38,37 +34,26 @@ std::string with_ext(const std::string& name, const char* ext) {
 }
 
 // Anything under the name, a dangling link included.
-bool name_taken(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
+bool name_taken(const std::string& path) { return tk_name_taken(path); }
 
-bool is_folder_entry(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_folder_entry(const std::string& path) { return tk_entry_of(path) == tk_entry_kind::folder; }
 
 // Gives a file written under a passing name its own name, replacing any
 // file of that name in one step.
 void put_in_place(const std::string& part, const std::string& full) {
-  std::error_code failed;
-  std::filesystem::rename(part, full, failed);
-  if (failed) throw tk_exception(tk_msg_write_failed, el_serious);
+  if (!tk_replace_file(part, full)) throw tk_exception(tk_msg_write_failed, el_serious);
 }
 
 // Gives a new file written under a passing name its own name, unless that
 // name is taken by then: false, and nothing replaced.
 bool put_in_place_new(const std::string& part, const std::string& full) {
-  if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, full.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  // File systems without that kind of rename: a hard link refuses an
-  // existing name too.
-  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-    if (link(part.c_str(), full.c_str()) == 0) {
-      unlink(part.c_str());
+  switch (tk_move_new_file(part, full)) {
+    case tk_move_result::moved:
       return true;
-    }
-    if (errno == EEXIST) return false;
+    case tk_move_result::name_taken:
+      return false;
+    case tk_move_result::failed:
+      break;
   }
   tk_trace(2, "System error %d: %s", errno, std::strerror(errno));
   throw tk_exception(tk_msg_write_failed, el_serious);
@@ -97,7 +82,7 @@ dbf_database::~dbf_database() { tk_trace(2, "dbf_database::dtor"); }
 void dbf_database::check_table_name(const std::string& name) const {
   // Table names become file names in the folder: one that leaves it is a
   // programming error (the driver passes validated names).
-  TK_ASSERT_AT(!name.empty() && name.find('/') == std::string::npos &&
+  TK_ASSERT_AT(!name.empty() && name.find_first_of("/\\") == std::string::npos &&
                    name.find('\0') == std::string::npos && name != "." && name != "..",
                kLocation, 61);
 }
@@ -124,8 +109,7 @@ void dbf_database::create_memo_file(const std::string& name) {
     { old_memo_file memo(part, tk_file::mode_create); }
     put_in_place(part, full);
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
+    tk_remove_file(part);
     throw;
   }
 }
@@ -172,8 +156,8 @@ bool dbf_database::delete_tab(const std::string& name) {
   // folder letting us delete it does not make it ours to replace.
   if (!tk_is_file_exist(full, tk_access_read)) throw tk_exception_ex(EACCES);
   const std::vector<std::string> companions = own_companions(full);
-  if (std::remove(full.c_str()) != 0) throw tk_exception_ex(errno);
-  for (const std::string& f : companions) std::remove(f.c_str());  // those that cannot go are left
+  if (!tk_remove_file(full)) throw tk_exception_ex(errno);
+  for (const std::string& f : companions) tk_remove_file(f);  // those that cannot go are left
   // Forget the file deleted, not a case variant that is still there.
   const std::string file = dbf_name_of(full);
   table_files_.erase(std::remove(table_files_.begin(), table_files_.end(), file), table_files_.end());
@@ -194,14 +178,14 @@ void dbf_database::delete_all_tables() {
   for (const std::string& file : table_files_) {
     const std::string full = name_ + "/" + file;
     const std::vector<std::string> companions = own_companions(full);
-    if (std::remove(full.c_str()) != 0) {
+    if (!tk_remove_file(full)) {
       const int error = errno;
       refused += refused.empty() ? ": " : ", ";
       refused += file + " (" + std::strerror(error) + ")";
       left.push_back(file);
       continue;
     }
-    for (const std::string& f : companions) std::remove(f.c_str());
+    for (const std::string& f : companions) tk_remove_file(f);
   }
   table_files_ = left;
   table_names_.clear();
@@ -257,7 +241,7 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
   uint8_t header[dbf_header_size] = {};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  tk_local_time(now, local);
   uint8_t* date = header + dbf_offset_date;
   date[0] = static_cast<uint8_t>(local.tm_year % 100);
   date[1] = static_cast<uint8_t>(local.tm_mon + 1);
@@ -317,8 +301,7 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
     // The name was free a moment ago; a file that took it since stays.
     if (!put_in_place_new(part, full)) throw tk_exception_ex(EEXIST);
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
+    tk_remove_file(part);
     throw;
   }
   auto table = std::make_unique<dbf_recordset>(full, dbf_recordset::open_append);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tk/exceptions.h"
+#include "tk/system.h"
 #include "tk/trace_log.h"
 
 // The source name of this file's internal-error codes. Users quote the codes,
@@ -89,6 +90,14 @@ dbf_tn_validator::dbf_tn_validator(const std::vector<std::string>& tables_to_con
   tk_trace(2, "dbf_tn_validator::ctor");
   for (const std::string& name : tables_to_convert) add_name(name);
   for (const std::string& name : existing_tables) add_name(name);
+}
+
+bool dbf_tn_validator::is_acceptable(const std::string& name) const {
+  if (tk_is_reserved_device_name(name)) {
+    tk_trace(2, ">>> not acceptable (device name)!");
+    return false;
+  }
+  return dbf_validator::is_acceptable(name);
 }
 
 dbf_table_names::dbf_table_names(const std::vector<std::string>& source_tables,

@@ -45,6 +45,11 @@ class dbf_tn_validator : public dbf_validator {
   dbf_tn_validator(const std::vector<std::string>& tables_to_convert,
                    const std::vector<std::string>& existing_tables);
 
+  // A device name of Windows (CON, NUL, COM1, ...) is never a table's file
+  // name, on any system: such a file cannot be made there, and a folder
+  // must convert the same wherever it is read.
+  bool is_acceptable(const std::string& name) const override;
+
   void add_recorded_name(const std::string& name) { recorded_.push_back(name); }
   const std::vector<std::string>& recorded_names() const { return recorded_; }
 

@@ -6,6 +6,7 @@
 
 #include "engine/conversion_events.h"
 #include "tk/exceptions.h"
+#include "tk/system.h"
 #include "tk/trace_log.h"
 
 void error_presenter::end_process(int status) {
@@ -89,7 +90,7 @@ namespace {
 void stamp(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
-  localtime_r(&now, &t);
+  tk_local_time(now, t);
   tk_trace(3, format, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
 }
 }  // namespace

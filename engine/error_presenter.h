@@ -13,9 +13,10 @@
 
 #include <string>
 
-// The exit status of a process ended by an error: an exit code of -1 as the
-// system reports it. Scripts test for it.
-constexpr int exit_status_failure = 255;
+// The exit status of a process ended by an error: -1. Windows reports it
+// whole (0xFFFFFFFF); a POSIX system keeps its low byte, 255. Scripts test
+// for it.
+constexpr int exit_status_failure = -1;
 
 class error_presenter {
  public:

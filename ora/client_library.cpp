@@ -13,19 +13,39 @@
 #endif
 
 #include "tk/paths.h"
+#include "tk/system.h"
 
 namespace {
 
 #ifdef _WIN32
 using library_handle = HMODULE;
-library_handle open_library(const std::string& name) { return LoadLibraryA(name.c_str()); }
+// A bare name is looked for along the DLL search path; a path with a
+// folder is loaded from there only. The program's folder comes first on
+// the search path, so a client placed beside the program wins.
+library_handle open_library(const std::string& name) { return LoadLibraryW(tk_to_wide(name).c_str()); }
 void* find_symbol(library_handle lib, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(lib, name));
 }
 void close_library(library_handle lib) { FreeLibrary(lib); }
-std::string last_load_error() { return "error " + std::to_string(GetLastError()); }
+std::string last_load_error() {
+  const DWORD error = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string said = length ? tk_from_wide(std::wstring_view(text, length)) : std::string();
+  if (text) LocalFree(text);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  return "error " + std::to_string(error) + (said.empty() ? std::string() : " (" + said + ")");
+}
 const char kDefaultLibrary[] = "oci.dll";
 const char* const kClientFiles[] = {kDefaultLibrary};
+// Where a client installation keeps its library, below ORACLE_HOME.
+const char kHomeLibraryFolder[] = "\\bin\\";
+const char kHomeLibraryShown[] = "%ORACLE_HOME%\\bin";
+// The program's own folder is searched before the search path, as Windows
+// itself does for a DLL a program loads.
+constexpr bool kOwnFolderFirst = true;
 #else
 using library_handle = void*;
 // RTLD_LAZY: the client is large and most of its symbols are never called.
@@ -43,6 +63,11 @@ const char kDefaultLibrary[] = "libclntsh.so";
 const char* const kClientFiles[] = {
     kDefaultLibrary,       "libclntsh.so.23.1", "libclntsh.so.21.1", "libclntsh.so.20.1",
     "libclntsh.so.19.1",   "libclntsh.so.18.1", "libclntsh.so.12.1", "libclntsh.so.11.1"};
+const char kHomeLibraryFolder[] = "/lib/";
+const char kHomeLibraryShown[] = "$ORACLE_HOME/lib";
+// The dynamic loader never looks in the program's folder by itself: it
+// comes after the library path.
+constexpr bool kOwnFolderFirst = false;
 #endif
 const char kLibraryVariable[] = "TARNWELL_OCI_LIBRARY";
 
@@ -61,19 +86,31 @@ std::map<std::string, std::unique_ptr<loaded_client>>& loaded() {
 
 }  // namespace
 
+namespace {
+
+// A variable's value; empty when it is not set.
+std::string variable(const char* name) { return tk_environment(name).value_or(std::string()); }
+
+}  // namespace
+
 std::string ora_client_library_name() {
-  const char* name = std::getenv(kLibraryVariable);
-  return name && *name ? std::string(name) : std::string(kDefaultLibrary);
+  const std::string name = variable(kLibraryVariable);
+  return !name.empty() ? name : std::string(kDefaultLibrary);
 }
 
 std::vector<std::string> ora_client_library_candidates() {
   std::vector<std::string> names;
-  if (const char* chosen = std::getenv(kLibraryVariable); chosen && *chosen) names.emplace_back(chosen);
-  for (const char* file : kClientFiles) names.emplace_back(file);
+  if (const std::string chosen = variable(kLibraryVariable); !chosen.empty()) names.push_back(chosen);
   const std::string own_folder = tk_module_dir();
-  for (const char* file : kClientFiles) names.push_back(own_folder + file);
-  if (const char* home = std::getenv("ORACLE_HOME"); home && *home) {
-    std::string lib = std::string(home) + "/lib/";
+  if (kOwnFolderFirst) {
+    for (const char* file : kClientFiles) names.push_back(own_folder + file);
+  }
+  for (const char* file : kClientFiles) names.emplace_back(file);
+  if (!kOwnFolderFirst) {
+    for (const char* file : kClientFiles) names.push_back(own_folder + file);
+  }
+  if (const std::string home = variable("ORACLE_HOME"); !home.empty()) {
+    const std::string lib = home + kHomeLibraryFolder;
     for (const char* file : kClientFiles) names.push_back(lib + file);
   }
   return names;
@@ -92,13 +129,15 @@ ora_oci* ora_find_client(std::string* loaded_name, std::string* detail) {
   }
   if (detail) {
     std::string tried;
-    const char* chosen = std::getenv(kLibraryVariable);
-    if (chosen && *chosen) tried = std::string(chosen) + " (" + kLibraryVariable + "), ";
+    const std::string chosen = variable(kLibraryVariable);
+    if (!chosen.empty()) tried = chosen + " (" + kLibraryVariable + "), ";
     tried += kDefaultLibrary;
     if (std::size(kClientFiles) > 1) tried += " and its versioned names";
-    const char* home = std::getenv("ORACLE_HOME");
+    const std::string home = variable("ORACLE_HOME");
+    std::string home_folder = home + kHomeLibraryFolder;
+    home_folder.pop_back();
     tried += " on the library path, in " + tk_module_dir() + " and in " +
-             (home && *home ? std::string(home) + "/lib" : std::string("$ORACLE_HOME/lib (ORACLE_HOME is not set)"));
+             (!home.empty() ? home_folder : std::string(kHomeLibraryShown) + " (ORACLE_HOME is not set)");
     *detail = "Looked for " + tried + "; " + first_reason;
   }
   return nullptr;

@@ -545,10 +545,53 @@ datetime parse_any_date(std::string_view text) {
   return parse_with_format(text, "", false);
 }
 
+namespace {
+
+// The broken-down local or UTC time of a moment, thread-safe on either
+// system (Windows' functions take their arguments the other way round).
+void broken_down(std::time_t t, std::tm& tm, bool local) {
+#ifdef _WIN32
+  if (local) {
+    localtime_s(&tm, &t);
+  } else {
+    gmtime_s(&tm, &t);
+  }
+#else
+  if (local) {
+    localtime_r(&t, &tm);
+  } else {
+    gmtime_r(&t, &tm);
+  }
+#endif
+}
+
+// Seconds since 1970 of a broken-down time read as UTC.
+long long seconds_of(const std::tm& tm) {
+  // Days from the civil date (Howard Hinnant's algorithm).
+  const int year = tm.tm_year + 1900 - (tm.tm_mon < 2 ? 1 : 0);
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int year_of_era = year - era * 400;
+  const int month = tm.tm_mon + 1;
+  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + tm.tm_mday - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const long long days = static_cast<long long>(era) * 146097 + day_of_era - 719468;
+  return days * 86400 + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+}  // namespace
+
+int local_utc_offset_minutes() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{}, utc{};
+  broken_down(t, local, true);
+  broken_down(t, utc, false);
+  return static_cast<int>((seconds_of(local) - seconds_of(utc)) / 60);
+}
+
 datetime now_local() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  broken_down(t, tm, true);
   datetime dt;
   dt.year = tm.tm_year + 1900;
   dt.month = tm.tm_mon + 1;

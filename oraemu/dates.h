@@ -60,6 +60,8 @@ datetime parse_any_date(std::string_view text);
 
 // Now, in local time.
 datetime now_local();
+// The local time zone's distance from UTC now, in minutes east.
+int local_utc_offset_minutes();
 
 // Intervals. Literals are read as written in INTERVAL '...' YEAR TO MONTH
 // (e.g. "2-3", "-1-6") or DAY TO SECOND (e.g. "4 5:12:10.222").

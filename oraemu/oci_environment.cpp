@@ -153,7 +153,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
       std::string path = service_path(service_home(), std::string_view(reinterpret_cast<const char*>(dblink),
                                                                        static_cast<size_t>(dblink_len)));
       FILE* f = std::fopen(path.c_str(), "rb");
-      if (!f) raise(12154);
+      if (!f) oraemu::raise(12154);
       std::fclose(f);
     } catch (const ora_error& e) {
       return fail(err, e);
@@ -185,7 +185,7 @@ sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText*
   };
   round_trip(trip::logon);
   try {
-    if (int code = injected("logon", "")) raise(code);
+    if (int code = injected("logon", "")) oraemu::raise(code);
     std::string path = service_path(service_home(), view(dbname, dbname_len));
     std::shared_ptr<session> s = session::logon(path, view(username, uname_len), view(password, passwd_len));
     s->set_numeric(env->locale);

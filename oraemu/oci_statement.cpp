@@ -67,7 +67,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   round_trip(trip::execute);
   std::shared_ptr<connection> conn = svc->conn;
   try {
-    if (int code = injected("execute", st->text)) raise(code);
+    if (int code = injected("execute", st->text)) oraemu::raise(code);
     if (!st->cur || st->conn != conn) {
       st->drop_cursor();
       st->conn = conn;
@@ -86,7 +86,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
       st->batch_left = batch > iters ? batch : iters;
       return fetch_rows(st, err, iters);
     }
-    if (iters == 0) raise(24333);
+    if (iters == 0) oraemu::raise(24333);
     st->cur->start();
     st->row_count = static_cast<ub4>(st->cur->rows_affected());
     st->st = OCIStmt::state::done;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -154,7 +155,10 @@ void write_stats() {
                static_cast<unsigned long long>(g_lob_reads.load()), static_cast<unsigned long long>(g_fetch_calls.load()),
                static_cast<unsigned long long>(g_rows.load()), static_cast<unsigned long long>(g_lob_lengths.load()));
   std::fclose(f);
-  std::rename(tmp.c_str(), path.c_str());
+  // Replaces the file of the last run on every system (a plain rename does
+  // not on Windows).
+  std::error_code ignored;
+  std::filesystem::rename(tmp, path, ignored);
 }
 
 namespace {

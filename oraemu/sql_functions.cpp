@@ -526,11 +526,8 @@ void f_sysdate(sqlite3_context* ctx, int, sqlite3_value**) { result_text(ctx, st
 
 void f_systimestamp(sqlite3_context* ctx, int, sqlite3_value**) {
   datetime dt = now_local();
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
   dt.has_tz = true;
-  dt.tz_minutes = static_cast<int>(tm.tm_gmtoff / 60);
+  dt.tz_minutes = local_utc_offset_minutes();
   result_text(ctx, store_timestamp(dt, true));
 }
 

@@ -103,7 +103,7 @@ TEST(MachineFaults, DestinationFillsUp) {
     const std::string dest = work / "dest";
     const run_result r = service().agent({"--dest=" + dest, "--tab_file=" + (work / "tables.txt")}, {},
                                          file_limit(c.limit));
-    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.status, early_end_status) << r.out << r.err;
     EXPECT_EQ(reports_of(r.out), std::vector<std::string>{std::string(c.failed) + ": Cannot write into file"})
         << r.out;
     std::map<std::string, int> counts = converted(dest);
@@ -130,7 +130,7 @@ TEST(MachineFaults, DestinationFullLeavesNoPartRecord) {
     const std::string dest = work / "dest";
     const run_result r = service().agent({"--dest=" + dest, "--tab_file=" + (work / "tables.txt")}, {},
                                          file_limit(limit));
-    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.status, early_end_status) << r.out << r.err;
     EXPECT_EQ(converted(dest, 0), (std::map<std::string, int>{{"T2", 20}}));
   }
 }
@@ -153,7 +153,7 @@ TEST(MachineFaults, DestinationFullBeforeTheHeaderFits) {
     const std::string dest = work / "dest";
     const run_result r = service().agent({"--dest=" + dest, "--tab_file=" + (work / "tables.txt")}, {},
                                          file_limit(c.limit));
-    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.status, early_end_status) << r.out << r.err;
     EXPECT_EQ(reports_of(r.out), std::vector<std::string>{std::string(c.table) + ": Cannot write into file"})
         << r.out;
     EXPECT_EQ(converted(dest), (std::map<std::string, int>{}));
@@ -206,7 +206,7 @@ TEST(MachineFaults, ReadOnlyFolderOrLockedTableFile) {
       EXPECT_EQ(r.status, 0) << r.out << r.err;
       EXPECT_EQ(reports_of(r.out), std::vector<std::string>{}) << r.out;
     } else {
-      EXPECT_EQ(r.status, 255) << r.out << r.err;
+      EXPECT_EQ(r.status, early_end_status) << r.out << r.err;
       EXPECT_EQ(reports_of(r.out), std::vector<std::string>{c.report}) << r.out;
     }
     auto after = snapshot(dest);

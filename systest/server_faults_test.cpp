@@ -144,7 +144,7 @@ TEST(ServerFaults, LogonFails) {
     temp_dir work;
     const std::string dest = work / "dest";
     const run_result r = service().agent({"--dest=" + dest}, {std::string("ORAEMU_FAIL=") + c.fail});
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, early_end_status);
     EXPECT_EQ(reports_of(r.out), std::vector<std::string>{c.report}) << r.out;
     EXPECT_FALSE(dir_exists(dest));
   }

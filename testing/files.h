@@ -3,7 +3,13 @@
 // variables set for a while or required from CTest.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+// A UTF-8 path as the standard library's path, and back: a plain
+// std::string would be read in the ANSI code page on Windows.
+std::filesystem::path path_of(const std::string& utf8);
+std::string text_of(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with all its
 // contents at the end. Traversable by every user, so permission tests can
@@ -31,6 +37,15 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);  // a regular file
 bool dir_exists(const std::string& path);
+
+// Makes one folder, as mkdir does: 0 when made, -1 when not. The mode is
+// what a POSIX system gives it; Windows folders take their rights from
+// their parent.
+int make_folder(const std::string& path, unsigned mode = 0755);
+
+// Sets an environment variable, or removes it for a null value, for the
+// rest of the process (child processes included).
+void set_env(const std::string& name, const char* value);
 
 // Sets an environment variable (or removes it, for a null value) for the
 // life of the object, then restores what was there.

@@ -1,18 +1,189 @@
 #include "testing/programs.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+
+#include <map>
+#include <mutex>
+
+#include "tk/system.h"
+#else
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
 #include <stdexcept>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
+
+#ifdef _WIN32
+
+// The command line of a program, quoted the way the C runtime's parser
+// reads it back: backslashes are literal unless they come before a quote.
+std::wstring quoted(const std::string& argument) {
+  const std::wstring wide = tk_to_wide(argument);
+  if (!wide.empty() && wide.find_first_of(L" \t\n\v\"") == std::wstring::npos) return wide;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : wide) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+// Our environment with the extra "NAME=value" entries put in, as the block
+// CreateProcessW takes. Names are compared ignoring case, as Windows does.
+std::wstring environment_block(const std::vector<std::string>& extra) {
+  std::vector<std::wstring> entries;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* e = block; *e; e += wcslen(e) + 1) entries.emplace_back(e);
+  FreeEnvironmentStringsW(block);
+  const auto name_of = [](const std::wstring& entry) {
+    // Entries such as "=C:=C:\\" start with '=': the name goes to the next one.
+    return entry.substr(0, entry.find(L'=', 1));
+  };
+  for (const std::string& x : extra) {
+    const std::wstring wide = tk_to_wide(x);
+    const std::wstring name = name_of(wide);
+    std::erase_if(entries, [&](const std::wstring& e) { return _wcsicmp(name_of(e).c_str(), name.c_str()) == 0; });
+    entries.push_back(wide);
+  }
+  std::wstring result;
+  for (const std::wstring& e : entries) {
+    result += e;
+    result += L'\0';
+  }
+  result += L'\0';
+  return result;
+}
+
+// An inheritable handle of a file, for a child's standard streams.
+HANDLE inheritable(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE handle =
+      CreateFileW(tk_to_wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                  write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  return handle;
+}
+
+// The handles of started processes by id, until they are waited for.
+std::mutex g_started_mutex;
+std::map<pid_t, HANDLE> g_started;
+
+}  // namespace
+
+pid_t start_program(const std::string& exe, const std::vector<std::string>& args,
+                    const run_options& options, const std::string& out_file,
+                    const std::string& err_file) {
+  std::wstring line = quoted(exe);
+  for (const std::string& a : args) line += L" " + quoted(a);
+  std::wstring environment = environment_block(options.env);
+
+  // Standard input from a file, so a large input cannot block the child.
+  const std::string in_file = out_file + ".in";
+  {
+    const HANDLE in = inheritable(in_file, true);
+    DWORD written = 0;
+    if (!options.input.empty())
+      WriteFile(in, options.input.data(), static_cast<DWORD>(options.input.size()), &written, nullptr);
+    CloseHandle(in);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(in_file, false);
+  startup.hStdOutput = inheritable(out_file, true);
+  startup.hStdError = inheritable(err_file, true);
+  PROCESS_INFORMATION process{};
+  const std::wstring folder = tk_to_wide(options.cwd);
+  const BOOL started = CreateProcessW(tk_to_wide(exe).c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                                      options.cwd.empty() ? nullptr : folder.c_str(), &startup, &process);
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  DeleteFileW(tk_to_wide(in_file).c_str());  // gone once the child closes it
+  if (!started) throw std::runtime_error("cannot start " + exe);
+  CloseHandle(process.hThread);
+  const auto pid = static_cast<pid_t>(process.dwProcessId);
+  std::lock_guard<std::mutex> lock(g_started_mutex);
+  g_started[pid] = process.hProcess;
+  return pid;
+}
+
+void kill_program(pid_t pid) {
+  std::lock_guard<std::mutex> lock(g_started_mutex);
+  const auto found = g_started.find(pid);
+  if (found != g_started.end()) TerminateProcess(found->second, killed_status);
+}
+
+int wait_program(pid_t pid, long* peak_kib) {
+  HANDLE process = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_started_mutex);
+    const auto found = g_started.find(pid);
+    if (found == g_started.end()) return -1;
+    process = found->second;
+    g_started.erase(found);
+  }
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  if (peak_kib) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    *peak_kib = GetProcessMemoryInfo(process, &counters, sizeof counters)
+                    ? static_cast<long>(counters.PeakWorkingSetSize / 1024)
+                    : -1;
+  }
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+run_result run_program(const std::string& exe, const std::vector<std::string>& args,
+                       const run_options& options) {
+  temp_dir dir;
+  run_result r;
+  r.status = wait_program(start_program(exe, args, options, dir / "out", dir / "err"));
+  // A console program's text-mode streams end lines with "\r\n" on
+  // Windows; the tests compare the lines.
+  const auto unix_lines = [](std::string text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      lines += text[i];
+    }
+    return lines;
+  };
+  r.out = unix_lines(read_file(dir / "out"));
+  r.err = unix_lines(read_file(dir / "err"));
+  return r;
+}
+
+#else
 
 // Exit statuses of a child that could not become the program, as a shell
 // gives them.
@@ -91,10 +262,14 @@ pid_t start_program(const std::string& exe, const std::vector<std::string>& args
   return pid;
 }
 
-int wait_program(pid_t pid) {
+void kill_program(pid_t pid) { kill(pid, SIGKILL); }
+
+int wait_program(pid_t pid, long* peak_kib) {
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &st, 0, &usage) < 0) {
   }
+  if (peak_kib) *peak_kib = usage.ru_maxrss;
   if (WIFEXITED(st)) return WEXITSTATUS(st);
   if (WIFSIGNALED(st)) return kSignalBase + WTERMSIG(st);
   return -1;
@@ -153,3 +328,5 @@ run_result run_in_terminal(const std::string& exe, const std::vector<std::string
   r.status = wait_program(pid);
   return r;
 }
+
+#endif

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "tk/system.h"
+
 namespace {
 
 // The script a setup or run hands the tool, kept in the services' folder.
@@ -57,7 +59,7 @@ int run_service_sql(const std::string& home, const std::string& service, const s
   return oraemu_tool(home, {"run", service, user, written_script(home, sql)});
 }
 
-service_home::service_home() { setenv("ORAEMU_HOME", path().c_str(), 1); }
+service_home::service_home() { tk_set_environment("ORAEMU_HOME", path()); }
 
 int service_home::tool(const std::vector<std::string>& args, std::string* out, std::string* err) const {
   const run_result r = run_oraemu_tool(path(), args);

@@ -39,7 +39,11 @@ tk_exception_ex::tk_exception_ex(int system_error) : tk_exception(el_serious) {
   // wrong message for an error, so the default one stays.
   if (system_error == 0) return;
   char buffer[256] = {};
+#ifdef _WIN32
+  const char* text = strerror_text(strerror_s(buffer, sizeof buffer, system_error), buffer);
+#else
   const char* text = strerror_text(strerror_r(system_error, buffer, sizeof buffer), buffer);
+#endif
   if (text && *text) {
     set_message(text);
     tk_trace(2, "GetLastError: %s", text);

@@ -1,7 +1,9 @@
 // Paths, file and folder tests, the temporary current directory and the
 // directory search.
 //
-// Paths use the platform's separator ("/" here, where a path has no drive).
+// Paths use the platform's separator: "/" on Linux, where a path has no
+// drive; "\\" on Windows, which reads "/" too, and where a path starts with
+// a drive ("C:") or a share ("\\server\share").
 #ifndef TARNWELL_TK_PATHS_H
 #define TARNWELL_TK_PATHS_H
 
@@ -23,8 +25,9 @@ class tk_fname {
   explicit tk_fname(const std::string& path) : tk_fname(path.c_str()) {}
 
   const std::string& ext() const noexcept { return m_ext; }      // ".dbf", or empty
-  const std::string& drive() const noexcept { return m_drive; }  // always empty here
-  const std::string& dir() const noexcept { return m_dir; }      // ends with "/"
+  // "C:" or "\\server\share" on Windows; always empty on Linux.
+  const std::string& drive() const noexcept { return m_drive; }
+  const std::string& dir() const noexcept { return m_dir; }  // starts and ends with the separator
   const std::string& name() const noexcept { return m_name; }    // without extension
 
   // Drive, folder, name and extension joined.
@@ -58,7 +61,7 @@ class tk_temp_chdir {
   // Bare names of the entries of the current directory (files and folders
   // alike) that match the wildcard pattern ('*' and '?', letters matched
   // without regard to case), in case-insensitive name order. A pattern may
-  // name a folder before its last "/". False, with an empty list, when
+  // name a folder before its last separator. False, with an empty list, when
   // nothing matches; false, keeping the names found, when reading the
   // folder fails part-way.
   static bool find_files(const std::string& pattern, std::vector<std::string>& names);

@@ -13,6 +13,7 @@
 #define TARNWELL_TK_RANDOM_ACCESS_FILE_H
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,16 @@ class tk_file {
   bool is_writable() const noexcept { return (m_mode & mode_bit_writable) != 0; }
 
  protected:
-  // Opens the file by the open mode (create truncates). -1 on failure, with
-  // errno set.
-  int open_by_mode() const;
+  // The system's own handle of an open file: a descriptor on Linux, a
+  // HANDLE on Windows, both held in an integer wide enough for either.
+  using native_handle = std::intptr_t;
+  static constexpr native_handle no_handle = -1;  // also INVALID_HANDLE_VALUE
 
-  int m_fd = -1;  // the open file, or -1
+  // Opens the file by the open mode (create truncates). no_handle on
+  // failure, with errno set.
+  native_handle open_by_mode() const;
+
+  native_handle m_fd = no_handle;  // the open file, or no_handle
   uint8_t m_mode;
   std::string m_name;  // canonical (absolute) name
 };

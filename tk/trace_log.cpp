@@ -5,6 +5,7 @@
 
 #include "tk/exceptions.h"
 #include "tk/paths.h"
+#include "tk/system.h"
 
 namespace tk_trace_detail {
 std::atomic<int> gate{INT_MAX};
@@ -59,7 +60,7 @@ void tk_trace_log::update_gate() noexcept {
 void tk_trace_log::empty_file() {
   // The flag is set even when the file cannot be created, so a log that
   // cannot be written costs one attempt per line, not two.
-  if (std::FILE* f = std::fopen(m_file_name.c_str(), "wb")) std::fclose(f);
+  if (std::FILE* f = tk_open_stdio(m_file_name, "wb")) std::fclose(f);
   m_emptied = true;
   update_gate();
 }
@@ -71,12 +72,12 @@ void tk_trace_log::write(int level, const char* format, va_list args) {
 
   // Opened and closed per line so the log is complete on disk after every
   // call, even if the process ends abruptly.
-  std::FILE* f = std::fopen(m_file_name.c_str(), "ab");
+  std::FILE* f = tk_open_stdio(m_file_name, "ab");
   if (!f) return;
   if (m_time_prefix) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local)) {
+    if (tk_local_time(now, local)) {
       std::fprintf(f, "%02d:%02d:%02d ", local.tm_hour, local.tm_min, local.tm_sec);
     }
   }

@@ -4,9 +4,7 @@
 // LOBs read piece by piece, each piece one round trip.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,8 +38,8 @@ class agent_client : public testing::Test {
  protected:
   void SetUp() override {
     home_ = dir_ / "services";
-    mkdir(home_.c_str(), 0755);
-    setenv("ORAEMU_HOME", home_.c_str(), 1);
+    make_folder(home_, 0755);
+    set_env("ORAEMU_HOME", home_.c_str());
   }
 
   // Runs `agent` over service SHOP into a fresh folder `dest`, with the
@@ -113,7 +111,7 @@ TEST_F(agent_client, without_a_client_the_message_is_followed_by_what_was_tried)
   const std::string log = dir_ / "run.log";
   const run_result r = convert("out", {"TARNWELL_OCI_LIBRARY=", "LD_LIBRARY_PATH=", "ORACLE_HOME="}, "",
                                {"--logfile=" + log});
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, early_end_status);
   EXPECT_EQ(r.err, "");
   const std::string first = "Error:\n" + missing_client + "\n";
   ASSERT_EQ(r.out.compare(0, first.size(), first), 0) << r.out;
@@ -134,7 +132,7 @@ TEST_F(agent_client, without_a_client_the_message_is_followed_by_what_was_tried)
   // given is its own.
   const std::string named = dir_ / "no-such-client.so";
   const run_result n = convert("out", {"TARNWELL_OCI_LIBRARY=" + named, "LD_LIBRARY_PATH=", "ORACLE_HOME="});
-  EXPECT_EQ(n.status, 255);
+  EXPECT_EQ(n.status, early_end_status);
   EXPECT_NE(n.out.find("\nLooked for " + named + " (TARNWELL_OCI_LIBRARY), libclntsh.so"), std::string::npos)
       << n.out;
   EXPECT_NE(n.out.find("; " + named + ": cannot open shared object file"), std::string::npos) << n.out;
@@ -143,7 +141,7 @@ TEST_F(agent_client, without_a_client_the_message_is_followed_by_what_was_tried)
 TEST_F(agent_client, an_nls_lang_the_client_refuses_ends_with_a_clear_message) {
   make_service("SHOP", "A", "pw", "CREATE TABLE T (ID NUMBER(4));\n");
   const run_result r = convert("out", {"NLS_LANG=KLINGON_KRONOS.US7ASCII"});
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, early_end_status);
   EXPECT_EQ(r.out,
             "Error:\nThe Oracle client could not set up its environment: ORA-12705: Cannot access NLS "
             "data files or invalid environment specified Check NLS_LANG and the client's installation.\n");
@@ -230,11 +228,9 @@ TEST_F(agent_client, a_large_lob_is_held_at_most_twice) {
   const strings args = {"--src=SHOP", "--oraclu=A", "--oraclp=pw", "--dest=" + (dir_ / "out")};
   const pid_t pid = start_program(required_env("TARNWELLAGENT"), args, {{"ORAEMU_HOME=" + home_}, dir_.path(), ""},
                                   dir_ / "agent.out", dir_ / "agent.err");
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir_ / "agent.out");
-  const long peak_kib = usage.ru_maxrss;
+  long peak_kib = 0;
+  ASSERT_EQ(wait_program(pid, &peak_kib), 0) << read_file(dir_ / "agent.out");
+  ASSERT_GT(peak_kib, 0) << "the system gave no memory figure";
   EXPECT_LE(peak_kib, (2 * kChars + 16L * 1024 * 1024) / 1024);
   // And the text arrived whole: the memo holds the characters and the end mark.
   EXPECT_GE(static_cast<long>(read_file(dir_ / "out/BIG.dbt").size()), kChars + 512);

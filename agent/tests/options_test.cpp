@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ void check(const std::vector<expected>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const run_result r = run_program(agent, c.args);
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, early_end_status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, c.out);
   }
@@ -106,22 +107,21 @@ TEST(agent_options, missing_service_destination_and_list_file) {
 }
 
 TEST(agent_options, log_file_problems_are_reported_by_the_error_handler) {
-  char dir[] = "/tmp/tarnwell-opts-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const temp_dir dir;
   check({
-      {{"--logfile=" + std::string(dir) + "/missing/agent.log", "--src=ORCL", "--dest=/tmp"},
+      {{"--logfile=" + dir / "missing/agent.log", "--src=ORCL", "--dest=/tmp"},
        "",
        "Error:\nLogfile path does not exist. Please verify the correct path was given.\n"},
-      {{"--silent", "--logfile=" + std::string(dir) + "/missing/agent.log"}, "", ""},
+      {{"--silent", "--logfile=" + dir / "missing/agent.log"}, "", ""},
   });
   // An empty value leaves the log off: neither the working folder nor the
   // default log beside the program gets a file.
   const std::string agent = required_env("TARNWELLAGENT");
   const std::string default_log = agent + ".log";
   unlink(default_log.c_str());
-  const run_result r = run_program(agent, {"--logfile=", "--dest=/tmp"}, {{}, dir, ""});
+  const run_result r = run_program(agent, {"--logfile=", "--dest=/tmp"}, {{}, dir.path(), ""});
   EXPECT_EQ(r.err, "You should enter Oracle database name\n");
-  EXPECT_EQ(rmdir(dir), 0) << "the folder is not empty";
+  EXPECT_TRUE(std::filesystem::is_empty(path_of(dir.path()))) << "the folder is not empty";
   EXPECT_NE(access(default_log.c_str(), F_OK), 0);
 }
 
@@ -129,7 +129,7 @@ TEST(agent_options, the_21st_unmatched_argument_is_an_internal_error) {
   std::vector<std::string> args(21, "stray");
   args.push_back("--silent");
   const run_result r = run_program(required_env("TARNWELLAGENT"), args);
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, early_end_status);
   // Shown even when silent would have been asked for, and said once.
   EXPECT_EQ(r.out, "Internal error: \ncode=746b5f636d646c695c3532\n");
   EXPECT_EQ(r.err, "");

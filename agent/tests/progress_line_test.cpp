@@ -65,10 +65,11 @@ TEST(ProgressLine, WrittenNowhereUnlessEnabled) {
   EXPECT_EQ(read_file(dir.file("line")), "");
 }
 
+// (These helpers go unused where the terminal tests are skipped: Windows.)
 // What a user sees on a terminal after `bytes`: a carriage return goes back
 // to the start of the line, a line end to the start of the next one, any
 // other byte is written over what is there. Trailing spaces are dropped.
-strings screen_lines(const std::string& bytes) {
+[[maybe_unused]] strings screen_lines(const std::string& bytes) {
   strings lines{""};
   std::size_t column = 0;
   for (char c : bytes) {
@@ -88,7 +89,7 @@ strings screen_lines(const std::string& bytes) {
   return lines;
 }
 
-strings split_lines(const std::string& text) {
+[[maybe_unused]] strings split_lines(const std::string& text) {
   strings lines;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);
@@ -98,7 +99,7 @@ strings split_lines(const std::string& text) {
   return lines;
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
+[[maybe_unused]] std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -134,6 +135,9 @@ class agent_on_terminal : public testing::Test {
 };
 
 TEST_F(agent_on_terminal, ShowsTheLineAndErasesItBeforeEveryConsoleLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pseudo-terminal is POSIX's; Wine's console has none";
+#else
   const std::string agent = required_env("TARNWELLAGENT");
   // Without a terminal: the designed lines only, as scripts and logs get them.
   const run_result plain = run_program(agent, args(), options());
@@ -166,12 +170,17 @@ TEST_F(agent_on_terminal, ShowsTheLineAndErasesItBeforeEveryConsoleLine) {
   // ...and what stays on the screen is exactly the designed lines (both
   // seen as a terminal shows them, where a trailing space is invisible).
   EXPECT_EQ(screen_lines(shown.out), screen_lines(plain.out)) << shown.out;
+#endif
 }
 
 TEST_F(agent_on_terminal, SilentShowsNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pseudo-terminal is POSIX's; Wine's console has none";
+#else
   const run_result r = run_in_terminal(required_env("TARNWELLAGENT"), args({"--silent"}), options(), kColumns);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+#endif
 }
 
 }  // namespace

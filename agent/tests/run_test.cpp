@@ -62,8 +62,8 @@ class agent_run : public testing::Test {
  protected:
   void SetUp() override {
     home_ = dir_ / "services";
-    mkdir(home_.c_str(), 0755);
-    setenv("ORAEMU_HOME", home_.c_str(), 1);
+    make_folder(home_, 0755);
+    set_env("ORAEMU_HOME", home_.c_str());
     dest_ = dir_ / "out";
   }
 
@@ -153,7 +153,7 @@ TEST_F(agent_run, the_log_holds_only_this_runs_level_3_lines_and_no_password) {
   const run_result r = raw_agent({"--logfile=" + file("run.log"), "--src=SHOP", "--oraclu=A",
                                   "--oraclp=s3cret-pw", "--dest=" + dest_, "--tab_file=" + file("none")});
   // The missing list file ends the run: its message is the log's last line.
-  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.status, early_end_status);
   EXPECT_EQ(read_file(file("run.log")),
             "Table names file does not exist.\nPlease verify the correct path/name was given.\r\n");
 
@@ -237,8 +237,8 @@ TEST_F(agent_run, destination_preparation) {
 
   // Three levels deep, of which only the first exists.
   dest_ = dir_ / "level1/level2/level3";
-  mkdir((dir_ / "level1").c_str(), 0755);
-  ASSERT_EQ(agent({"--tab_file=" + file("items")}).status, 255);  // no list: nothing made yet
+  make_folder(dir_ / "level1", 0755);
+  ASSERT_EQ(agent({"--tab_file=" + file("items")}).status, early_end_status);  // no list: nothing made yet
   EXPECT_FALSE(dir_exists(dir_ / "level1/level2"));
   write("items", "ITEMS\n");
   ASSERT_EQ(agent({"--tab_file=" + file("items")}).status, 0);
@@ -283,7 +283,7 @@ TEST_F(agent_run, destination_preparation) {
   // A file is not a destination; this is found after logging on.
   dest_ = file("out-note");
   const run_result f = agent({});
-  EXPECT_EQ(f.status, 255);
+  EXPECT_EQ(f.status, early_end_status);
   EXPECT_EQ(f.err, "You should enter path to DBF database, not a file name\n");
   EXPECT_EQ(f.out, "");
 }
@@ -434,7 +434,7 @@ TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
     const strings args = {"--src=" + c.service, "--oraclu=A", "--oraclp=" + c.password,
                           "--dest=" + dest_};
     const run_result r = raw_agent(args, env);
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, early_end_status);
     if (c.env.empty()) {
       EXPECT_EQ(r.out, "Error:\n" + c.message + "\n");
     } else {
@@ -448,7 +448,7 @@ TEST_F(agent_run, logon_errors_show_their_friendly_text_and_end_with_255) {
     strings silent = args;
     silent.push_back("--silent");
     const run_result s = raw_agent(silent, env);
-    EXPECT_EQ(s.status, 255);
+    EXPECT_EQ(s.status, early_end_status);
     EXPECT_EQ(s.out + s.err, "");
   }
 }
@@ -475,8 +475,8 @@ TEST_F(agent_run, killed_mid_table_it_leaves_tables_that_open_with_the_records_t
   while (!(stat(big.c_str(), &st) == 0 && st.st_size > 20000) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
-  kill(pid, SIGKILL);
-  ASSERT_EQ(wait_program(pid), 128 + SIGKILL) << "the agent ended before it was killed";
+  kill_program(pid);
+  ASSERT_EQ(wait_program(pid), killed_status) << "the agent ended before it was killed";
 
   for (const std::string& name : dbf_files(dest_)) {
     SCOPED_TRACE(name);

@@ -7,6 +7,14 @@
 #include "dbf/table_file.h"
 #include "dbf/tests/test_support.h"
 
+// Some cases put files whose names differ only in case side by side, which
+// a Windows folder cannot hold.
+#ifdef _WIN32
+#define SKIP_WITHOUT_CASE_VARIANTS() GTEST_SKIP() << "a Windows folder cannot hold names that differ only in case"
+#else
+#define SKIP_WITHOUT_CASE_VARIANTS() (void)0
+#endif
+
 namespace {
 
 std::string assertion_text(const char* source, int line) {
@@ -28,6 +36,7 @@ void append(udb_table& t, int id, const char* text) {
 }
 
 TEST(dbf_database, lists_tables_ignoring_extension_case) {
+  SKIP_WITHOUT_CASE_VARIANTS();
   temp_dir dir;
   {
     dbf_database db(dir.path(), dbf_database::flag_create);
@@ -37,7 +46,7 @@ TEST(dbf_database, lists_tables_ignoring_extension_case) {
   ASSERT_EQ(std::rename(dir.file("B.dbf").c_str(), dir.file("B.DBF").c_str()), 0);
   ASSERT_EQ(std::rename(dir.file("B.dbt").c_str(), dir.file("B.DBT").c_str()), 0);
   write_file(dir.file("c.txt"), "not a table");
-  ASSERT_EQ(mkdir(dir.file("folder.dbf").c_str(), 0700), 0);
+  ASSERT_EQ(make_folder(dir.file("folder.dbf"), 0700), 0);
 
   dbf_database db(dir.path(), dbf_database::flag_merge);
   EXPECT_EQ(db.table_names(), (std::vector<std::string>{"a", "B"}));
@@ -183,6 +192,7 @@ std::vector<std::string> memo_texts(dbf_database& db, const std::string& table) 
 // A case-sensitive file system may hold tables that differ only in case:
 // each name denotes its own file, with its own memo file.
 TEST(dbf_database, tables_that_differ_only_in_case_keep_their_own_files) {
+  SKIP_WITHOUT_CASE_VARIANTS();
   temp_dir dir;
   {
     dbf_database db(dir.path(), dbf_database::flag_create);
@@ -211,6 +221,7 @@ TEST(dbf_database, tables_that_differ_only_in_case_keep_their_own_files) {
 }
 
 TEST(dbf_database, a_table_file_in_two_extension_cases_is_two_tables) {
+  SKIP_WITHOUT_CASE_VARIANTS();
   temp_dir dir;
   {
     dbf_database db(dir.path(), dbf_database::flag_create);
@@ -251,6 +262,7 @@ TEST(dbf_database, a_table_file_in_two_extension_cases_is_two_tables) {
 // Which memo file belongs to which table file when several spell the same
 // name in other cases.
 TEST(dbf_database, a_memo_file_belongs_to_the_table_file_that_spells_it_closest) {
+  SKIP_WITHOUT_CASE_VARIANTS();
   struct {
     std::vector<const char*> files;
     const char* table;

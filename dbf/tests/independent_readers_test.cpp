@@ -21,6 +21,13 @@
 #include "dbf/table_file.h"
 #include "dbf/tests/test_support.h"
 
+// The independent readers are Python programs of Linux's packages.
+#ifdef _WIN32
+#define SKIP_WITHOUT_PYTHON_READERS() GTEST_SKIP() << "the Python DBF readers are Linux packages"
+#else
+#define SKIP_WITHOUT_PYTHON_READERS() (void)0
+#endif
+
 namespace {
 
 std::string run(const std::string& command) {
@@ -146,6 +153,7 @@ class dbf_readers : public ::testing::Test {
 };
 
 TEST_F(dbf_readers, dbfread_reads_every_value_back) {
+  SKIP_WITHOUT_PYTHON_READERS();
   const char* source = std::getenv("TARNWELL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::string out = run(std::string("/usr/bin/python3 ") + source + "/testing/dbfread_dump.py " +
@@ -164,6 +172,7 @@ TEST_F(dbf_readers, dbfread_reads_every_value_back) {
 }
 
 TEST_F(dbf_readers, dbfdump_reads_the_types_it_knows) {
+  SKIP_WITHOUT_PYTHON_READERS();
   const std::string out = run("dbfdump -r -m " + dir.file("every.dbf"));
   // "-m" prints "Record: n", then one "NAME: raw text" line per field.
   std::vector<std::map<std::string, std::string>> records;
@@ -194,6 +203,7 @@ TEST_F(dbf_readers, dbfdump_reads_the_types_it_knows) {
 // binary values, zero when the value is NULL or the record does not reach
 // them; dbfread reads all three.
 TEST(dbf_foreign_table, foxpro_binary_fields_read_back_in_dbfread) {
+  SKIP_WITHOUT_PYTHON_READERS();
   temp_dir dir;
   std::string b(32, '\0');
   b[0] = 0x30;

@@ -156,6 +156,12 @@ TEST(dbf_table_names, each_table_gets_the_same_name_from_any_order) {
       {{"A B", "A:B", "A_B000"}, {}, {{"A B", "A_B"}, {"A:B", "A_B001"}, {"A_B000", "A_B000"}}},
       // A listed name the source lacks never moves a source table's name.
       {{"ORDER ITEMS"}, {"ORDER_ITEMS", "ORDER ITEMS"}, {{"ORDER ITEMS", "ORDER_ITEMS"}, {"ORDER_ITEMS", "ORDER_ITEMS000"}}},
+      // Windows' device names are no file names anywhere; a longer name
+      // that starts like one is.
+      {{"CON", "nul", "COM1", "LPT9", "CONSOLE", "COM10"},
+       {},
+       {{"CON", "CON000"}, {"nul", "nul000"}, {"COM1", "COM1000"}, {"LPT9", "LPT9000"}, {"CONSOLE", "CONSOLE"},
+        {"COM10", "COM10"}}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> order = c.source;

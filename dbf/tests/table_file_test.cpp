@@ -9,6 +9,7 @@
 #include "dbf/table_file.h"
 #include "dbf/tests/test_support.h"
 #include "testing/trace_capture.h"
+#include "tk/system.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(dbf_table, new_table_layout_and_first_record) {
     EXPECT_EQ(static_cast<uint8_t>(fresh[0]), 0x83);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    tk_local_time(now, local);
     EXPECT_EQ(fresh[1], local.tm_year % 100);
     EXPECT_EQ(fresh[2], local.tm_mon + 1);
     EXPECT_EQ(fresh[3], local.tm_mday);

@@ -93,9 +93,9 @@ struct run_outcome {
 class conversion : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("ORAEMU_HOME", dir_.path().c_str(), 1);
+    set_env("ORAEMU_HOME", dir_.path().c_str());
     dest_ = dir_ / "dest";
-    mkdir(dest_.c_str(), 0755);
+    make_folder(dest_, 0755);
   }
 
   run_outcome convert(const run_request& req) {
@@ -117,11 +117,11 @@ class conversion : public testing::Test {
       driver.set_reconnect_waits(std::vector<std::chrono::milliseconds>(3));
       // Read at the environment's set-up, the first logon's.
       if (req.fail.empty())
-        unsetenv("ORAEMU_FAIL");
+        set_env("ORAEMU_FAIL", nullptr);
       else
-        setenv("ORAEMU_FAIL", req.fail.c_str(), 1);
+        set_env("ORAEMU_FAIL", req.fail.c_str());
       driver.connect_oracle_server();
-      unsetenv("ORAEMU_FAIL");
+      set_env("ORAEMU_FAIL", nullptr);
 
       std::atomic<bool> done{false};
       std::thread watcher;
@@ -567,6 +567,9 @@ TEST_F(conversion, a_generated_file_name_is_found_again_by_every_mode) {
 // of a folder on a case-sensitive file system. A mode acts on the one table
 // file of the listed table and its own memo file.
 TEST_F(conversion, tables_that_differ_only_in_case_stay_apart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "renames a file to a name that differs only in case from another's, which a Windows folder cannot hold";
+#endif
   make_service("SHOP", "A", "pw",
                "CREATE TABLE EMP (ID NUMBER(4), NOTE CLOB);\nINSERT INTO EMP VALUES (1, 'upper');\n"
                "CREATE TABLE \"emp\" (ID NUMBER(4), NOTE CLOB);\nINSERT INTO \"emp\" VALUES (2, 'lower');\n"

@@ -133,7 +133,7 @@ TEST(error_handler, each_level_shows_and_decides_as_the_program_wants) {
     EXPECT_EQ(run_handle(h, tk_exception("m", c.level), c.abort_flag, &status), c.expected);
     EXPECT_EQ(p.shown, c.shown);
     if (c.expected == outcome::process_ended) {
-      EXPECT_EQ(status, 255);
+      EXPECT_EQ(status, -1) << "the designed status of an early end";
     }
     // Every level-0 and level-1 report is collected, shown or not.
     EXPECT_EQ(p.collected.size(), c.level < 2 ? 1u : 0u);

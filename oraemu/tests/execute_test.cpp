@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "oraemu/tests/oci_harness.h"
+#include "testing/files.h"
 
 namespace oraemu_test {
 namespace {
@@ -26,8 +27,8 @@ class Execute : public ::testing::Test {
  protected:
   void SetUp() override { home.setup("ORCL", "scott", "tiger", hundred_rows()); }
   void TearDown() override {
-    unsetenv("ORAEMU_FAIL");
-    unsetenv("ORAEMU_LATENCY_US");
+    set_env("ORAEMU_FAIL", nullptr);
+    set_env("ORAEMU_LATENCY_US", nullptr);
   }
   service_home home;
 };
@@ -158,7 +159,7 @@ TEST_F(Execute, PrefetchSavesRoundTrips) {
 }
 
 TEST_F(Execute, LatencyPerRoundTrip) {
-  setenv("ORAEMU_LATENCY_US", "3000", 1);
+  set_env("ORAEMU_LATENCY_US", "3000");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fetch_trips(home, "SELECT id FROM t", 10, 0), 11);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -168,7 +169,7 @@ TEST_F(Execute, LatencyPerRoundTrip) {
 }
 
 TEST_F(Execute, FetchFaultBreaksTheConnection) {
-  setenv("ORAEMU_FAIL", "fetch:5:3113", 1);
+  set_env("ORAEMU_FAIL", "fetch:5:3113");
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
   stmt_handle q(s);
@@ -204,7 +205,7 @@ TEST_F(Execute, FaultsOnDescribeExecuteAndLogon) {
   };
   for (const row& r : kRows) {
     SCOPED_TRACE(r.fail);
-    setenv("ORAEMU_FAIL", r.fail, 1);
+    set_env("ORAEMU_FAIL", r.fail);
     oci_session s;
     if (!r.sql) {
       EXPECT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_ERROR);
@@ -232,7 +233,7 @@ TEST_F(Execute, FaultsOnDescribeExecuteAndLogon) {
 // "n+": the first logon works, every later one of the same environment is
 // refused, as a server that went away for good refuses them.
 TEST_F(Execute, LogonFaultFromTheNthOnRefusesEveryLaterLogon) {
-  setenv("ORAEMU_FAIL", "logon:2+:12541", 1);
+  set_env("ORAEMU_FAIL", "logon:2+:12541");
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
   for (int attempt = 2; attempt <= 4; ++attempt) {
@@ -309,7 +310,7 @@ TEST_F(Execute, MisuseAnswersAsTheClientDoes) {
 
 // Under ORAEMU_STRICT=1 each misuse is printed and the process aborts.
 void strict_session(oci_session*& s) {
-  setenv("ORAEMU_STRICT", "1", 1);
+  set_env("ORAEMU_STRICT", "1");
   s = new oci_session();
   if (s->logon("ORCL", "scott", "tiger") != OCI_SUCCESS) std::abort();
 }

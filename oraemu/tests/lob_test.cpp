@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "oraemu/tests/oci_harness.h"
+#include "testing/files.h"
 
 namespace oraemu_test {
 namespace {
@@ -264,9 +265,9 @@ TEST(LobFaults, ReadFailsMidStream) {
   service_home home;
   home.setup("ORCL", "scott", "tiger",
             "CREATE TABLE lobs (c CLOB);\nINSERT INTO lobs VALUES (RPAD('x', 100000, 'y'));\n");
-  setenv("ORAEMU_FAIL", "lob:2:3113", 1);
+  set_env("ORAEMU_FAIL", "lob:2:3113");
   oci_session s;
-  unsetenv("ORAEMU_FAIL");
+  set_env("ORAEMU_FAIL", nullptr);
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS);
   stmt_handle st(s);
   st.prepare("SELECT c FROM lobs");

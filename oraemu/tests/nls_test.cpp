@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "oraemu/tests/oci_harness.h"
+#include "testing/files.h"
 
 namespace oraemu_test {
 namespace {
@@ -28,7 +29,7 @@ INSERT INTO n VALUES (8, 1e-64, NULL);
 INSERT INTO n VALUES (9, 12345678901234567890.5, NULL);
 )");
   }
-  void TearDown() override { unsetenv("NLS_LANG"); }
+  void TearDown() override { set_env("NLS_LANG", nullptr); }
 
   // The texts of column v in id order, and of t in the first row.
   static std::vector<std::string> numbers(oci_session& s) {
@@ -57,7 +58,7 @@ TEST_F(Nls, DefaultConversionGoesScientificPast64Characters) {
 }
 
 TEST_F(Nls, TerritoryGivesTheDecimalCharacterUntilTheSessionSetsIt) {
-  setenv("NLS_LANG", "GERMAN_GERMANY.WE8MSWIN1252", 1);
+  set_env("NLS_LANG", "GERMAN_GERMANY.WE8MSWIN1252");
   oci_session s;
   ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS) << s.error_text();
   std::vector<std::string> got = numbers(s);
@@ -97,7 +98,7 @@ TEST_F(Nls, EnvironmentCreationReadsNlsLang) {
   };
   for (const lang& l : kLangs) {
     SCOPED_TRACE(l.value);
-    setenv("NLS_LANG", l.value, 1);
+    set_env("NLS_LANG", l.value);
     if (l.first) {
       oci_session s;
       ASSERT_EQ(s.logon("ORCL", "scott", "tiger"), OCI_SUCCESS) << s.error_text();

@@ -1,11 +1,13 @@
 #include "oraemu/tests/oci_harness.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "testing/files.h"
+#include "testing/libraries.h"
 
 namespace oraemu_test {
 
@@ -13,7 +15,7 @@ namespace {
 
 template <typename F>
 F resolve(void* lib, const char* name) {
-  void* p = dlsym(lib, name);
+  void* p = library_symbol(lib, name);
   if (!p) {
     std::fprintf(stderr, "missing symbol %s\n", name);
     std::abort();
@@ -27,9 +29,9 @@ oci_lib load() {
     std::fprintf(stderr, "TARNWELL_OCI_LIBRARY is not set\n");
     std::abort();
   }
-  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  void* lib = load_library(path);
   if (!lib) {
-    std::fprintf(stderr, "dlopen %s: %s\n", path, dlerror());
+    std::fprintf(stderr, "loading %s: %s\n", path, library_error().c_str());
     std::abort();
   }
   oci_lib o;
@@ -66,9 +68,9 @@ const oci_lib& oci() {
   return lib;
 }
 
-service_home::service_home() { setenv("ORAEMU_STATS", stats_file().c_str(), 1); }
+service_home::service_home() { set_env("ORAEMU_STATS", stats_file().c_str()); }
 
-service_home::~service_home() { unsetenv("ORAEMU_STATS"); }
+service_home::~service_home() { set_env("ORAEMU_STATS", nullptr); }
 
 long service_home::stat(const std::string& name) const {
   std::ifstream in(stats_file());

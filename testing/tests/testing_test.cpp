@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ TEST(TempDir, IsAFreshFolderRemovedWithItsContents) {
     EXPECT_EQ(dir.file("a.txt"), kept + "/a.txt");
     EXPECT_EQ(dir / "a.txt", dir.file("a.txt"));
     write_file(dir / "a.txt", "x");
-    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+    ASSERT_EQ(make_folder(dir / "sub", 0700), 0);
     write_file(dir / "sub/b.txt", "y");
     temp_dir other;
     EXPECT_NE(other.path(), kept);
@@ -62,9 +63,9 @@ TEST(ScopedEnv, SetsAndRestoresWhatWasThere) {
   for (const env_case& c : cases) {
     SCOPED_TRACE(std::string("before ") + (c.before ? c.before : "<unset>"));
     if (c.before) {
-      setenv(name, c.before, 1);
+      set_env(name, c.before);
     } else {
-      unsetenv(name);
+      set_env(name, nullptr);
     }
     {
       scoped_env env(name, c.during);
@@ -84,7 +85,7 @@ TEST(ScopedEnv, SetsAndRestoresWhatWasThere) {
       EXPECT_EQ(after, nullptr);
     }
   }
-  unsetenv(name);
+  set_env(name, nullptr);
 }
 
 TEST(RequiredEnv, AnswersTheValueOrThrows) {
@@ -98,7 +99,17 @@ TEST(RequiredEnv, AnswersTheValueOrThrows) {
 
 const char* const kShell = "/bin/sh";
 
+// The cases below script their child in the POSIX shell. On Windows the
+// same helpers start every program the agent, client and stand-in tests
+// run, with arguments, environment, folder and exit codes checked there.
+#ifdef _WIN32
+#define SKIP_WITHOUT_POSIX_SHELL() GTEST_SKIP() << "needs /bin/sh"
+#else
+#define SKIP_WITHOUT_POSIX_SHELL() (void)0
+#endif
+
 TEST(RunProgram, KeepsOutputAndErrorApartAndAnswersTheStatus) {
+  SKIP_WITHOUT_POSIX_SHELL();
   const run_result r = run_program(kShell, {"-c", "printf out; printf err >&2; exit 3"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "out");
@@ -106,6 +117,7 @@ TEST(RunProgram, KeepsOutputAndErrorApartAndAnswersTheStatus) {
 }
 
 TEST(RunProgram, PassesEnvironmentFolderAndInput) {
+  SKIP_WITHOUT_POSIX_SHELL();
   temp_dir dir;
   scoped_env ours("TARNWELL_TESTING_PROBE", "ours");
   run_options options;
@@ -115,19 +127,22 @@ TEST(RunProgram, PassesEnvironmentFolderAndInput) {
   const run_result r = run_program(
       kShell, {"-c", "echo $TARNWELL_TESTING_PROBE $TARNWELL_TESTING_ADDED; pwd; cat"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
-  char real[PATH_MAX];
-  ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
-  EXPECT_EQ(r.out, "replaced added\n" + std::string(real) + "\nline one\nline two\n");
+  const std::string real = text_of(std::filesystem::canonical(path_of(dir.path())));
+  EXPECT_EQ(r.out, "replaced added\n" + real + "\nline one\nline two\n");
   EXPECT_EQ(run_program(kShell, {"-c", "echo $TARNWELL_TESTING_PROBE"}).out, "ours\n")
       << "without options the program inherits our environment";
 }
 
 TEST(RunProgram, ReportsASignalAsAShellDoes) {
-  EXPECT_EQ(run_program(kShell, {"-c", "kill -KILL $$"}).status, 128 + SIGKILL);
+  SKIP_WITHOUT_POSIX_SHELL();
+  EXPECT_EQ(run_program(kShell, {"-c", "kill -KILL $$"}).status, killed_status);
   EXPECT_EQ(run_program("/nonexistent/program", {}).status, 127);
 }
 
 TEST(RunInTerminal, GivesATerminalOfTheWidthAndKeepsTheProgramsBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pseudo-terminal is POSIX's; Wine's console has none";
+#else
   // Every stream is the terminal; its size is what the test asked for; the
   // bytes come through unchanged (no "\r" added before a line end).
   const run_result r = run_in_terminal(
@@ -136,9 +151,11 @@ TEST(RunInTerminal, GivesATerminalOfTheWidthAndKeepsTheProgramsBytes) {
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "a\nb\r24 57\n");
   EXPECT_EQ(r.err, "");
+#endif
 }
 
 TEST(StartProgram, RunsUntilWaitedFor) {
+  SKIP_WITHOUT_POSIX_SHELL();
   temp_dir dir;
   const pid_t pid = start_program(kShell, {"-c", "echo started; echo warned >&2; exit 5"}, {}, dir / "out",
                                   dir / "err");

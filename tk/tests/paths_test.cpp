@@ -27,6 +27,9 @@ class in_dir {
 };
 
 TEST(Paths, SplitIntoFolderNameAndExtension) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX paths; Windows paths are split in WindowsPathsHaveDrivesSharesAndBothSeparators";
+#endif
   temp_dir dir;
   in_dir here(dir.path());
   const std::string base = dir.path();
@@ -58,6 +61,52 @@ TEST(Paths, SplitIntoFolderNameAndExtension) {
     EXPECT_EQ(f.full_path(), c.dir + c.name + c.ext);
     EXPECT_EQ(f.folder_path(), c.dir);
   }
+}
+
+TEST(Paths, WindowsPathsHaveDrivesSharesAndBothSeparators) {
+#ifndef _WIN32
+  GTEST_SKIP() << "drive letters, shares and backslashes are Windows paths";
+#else
+  temp_dir dir;
+  in_dir here(dir.path());
+  // The current folder is on drive C: (the temporary folder).
+  const std::string base = dir.path();
+  const std::string drive = base.substr(0, 2);
+  struct {
+    std::string in, drive, dir, name, ext;
+  } cases[] = {
+      {"C:\\data\\dbf\\emp.dbf", "C:", "\\data\\dbf\\", "emp", ".dbf"},
+      {"C:/data/dbf/emp.dbf", "C:", "\\data\\dbf\\", "emp", ".dbf"},
+      {"d:\\data/dbf\\emp", "d:", "\\data\\dbf\\", "emp", ""},
+      {"C:\\data\\.\\x\\..\\dbf\\\\c.tar.gz", "C:", "\\data\\dbf\\", "c.tar", ".gz"},
+      {"C:\\data\\dbf\\", "C:", "\\data\\dbf\\", "", ""},
+      {"C:\\..\\..", "C:", "\\", "", ""},
+      {"C:\\", "C:", "\\", "", ""},
+      {"Z:", "Z:", "\\", "", ""},  // another drive's current folder is not known: its top
+      {"\\\\server\\share\\dbf\\emp.dbf", "\\\\server\\share", "\\dbf\\", "emp", ".dbf"},
+      {"//server/share/emp.dbf", "\\\\server\\share", "\\", "emp", ".dbf"},
+      {"\\\\server\\share\\..\\..\\emp", "\\\\server\\share", "\\", "emp", ""},
+      {"\\data\\emp.dbf", drive, "\\data\\", "emp", ".dbf"},
+      {"/data/emp.dbf", drive, "\\data\\", "emp", ".dbf"},
+      {"emp.dbf", drive, base.substr(2) + "\\", "emp", ".dbf"},
+      {"sub/../emp.dbf", drive, base.substr(2) + "\\", "emp", ".dbf"},
+      {drive + "emp.dbf", drive, base.substr(2) + "\\", "emp", ".dbf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const tk_fname f(c.in);
+    EXPECT_EQ(f.drive(), c.drive);
+    EXPECT_EQ(f.dir(), c.dir);
+    EXPECT_EQ(f.name(), c.name);
+    EXPECT_EQ(f.ext(), c.ext);
+    EXPECT_EQ(f.full_path(), c.drive + c.dir + c.name + c.ext);
+  }
+  // The one form every step uses keeps a root's separator and drops any other.
+  EXPECT_EQ(tk_normal_path("C:/data/dbf/"), "C:\\data\\dbf");
+  EXPECT_EQ(tk_normal_path("C:"), drive == "C:" ? base : std::string("C:\\"));
+  EXPECT_EQ(tk_normal_path("\\\\server\\share\\"), "\\\\server\\share\\");
+  EXPECT_EQ(tk_normal_path("D:\\"), "D:\\");
+#endif
 }
 
 TEST(Paths, SetExtensionAddsTheDot) {
@@ -92,7 +141,7 @@ TEST(FileTests, FileAndFolderExistence) {
   write_file(dir / "rw.dbf", "x");
   write_file(dir / "ro.dbf", "x");
   ASSERT_EQ(chmod((dir / "ro.dbf").c_str(), 0444), 0);
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(make_folder(dir / "folder", 0755), 0);
   write_file(dir / "secret.dbf", "x");
   ASSERT_EQ(chmod((dir / "secret.dbf").c_str(), 0200), 0);
   struct {
@@ -155,7 +204,7 @@ TEST(TempChdir, ChangesForItsLifeAndBack) {
 TEST(TempChdir, FindFilesMatchesWithoutRegardToCase) {
   temp_dir dir;
   for (const char* f : {"a.dbf", "B.DBF", "c.txt", "emp.dbt", "x.dbf.bak", "Zed.Dbf"}) write_file(dir / f, "");
-  ASSERT_EQ(mkdir((dir / "sub.dbf").c_str(), 0755), 0);
+  ASSERT_EQ(make_folder(dir / "sub.dbf", 0755), 0);
   write_file(dir / "sub.dbf/inner.dbf", "");
   using list = std::vector<std::string>;
   struct {
@@ -279,7 +328,7 @@ TEST(CreatePath, RefusedFolderRaisesTheSystemErrorAndKeepsWhatWasMade) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
     write_file(dir / "file.txt", "");
-    ASSERT_EQ(mkdir((dir / "locked").c_str(), 0555), 0);
+    ASSERT_EQ(make_folder(dir / "locked", 0555), 0);
     unprivileged as_user;  // root would write into the read-only folder
     try {
       tk_create_folders(dir / c.path);

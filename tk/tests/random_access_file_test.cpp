@@ -3,12 +3,16 @@
 // memory file's single write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "tk/paths.h"
 #include "tk/random_access_file.h"
 #include "tk/trace_log.h"
 #include "test_support.h"
@@ -50,11 +54,20 @@ TEST(Files, OpeningRaisesUnderItsExactConditions) {
       {"unreadable file, read only", "wo.dbf", tk_file::mode_read, bad_path},
       {"existing file, update", "rw.dbf", tk_file::mode_update, none},
   };
+#ifdef _WIN32
+  // No Windows file is writable but unreadable, and Wine's read-only
+  // attribute is a POSIX mode bit, which root (who runs these) passes.
+  std::printf("read-only and unreadable files skipped: Windows has no write-only file, Wine under root ignores "
+              "the read-only attribute\n");
+#endif
   for (kind k : {kind::disk, kind::memory}) {
     for (const auto& c : cases) {
+#ifdef _WIN32
+      if (std::string(c.file) == "ro.dbf" || std::string(c.file) == "wo.dbf") continue;
+#endif
       SCOPED_TRACE(std::string(kind_name(k)) + ": " + c.name);
       temp_dir dir;
-      ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
+      ASSERT_EQ(make_folder(dir / "folder", 0777), 0);
       write_file(dir / "ro.dbf", "0123456789");
       write_file(dir / "wo.dbf", "0123456789");
       write_file(dir / "rw.dbf", "0123456789");
@@ -122,7 +135,7 @@ TEST(Files, FlushRaisesWhenTheFileCannotBeOpenedAnyMore) {
   tk_memory_file memory(dir / "t.dbf", tk_file::mode_create);
   memory.put_at(0, "abc", 3);
   ASSERT_EQ(unlink((dir / "t.dbf").c_str()), 0);
-  ASSERT_EQ(mkdir((dir / "t.dbf").c_str(), 0777), 0);  // a folder took its place
+  ASSERT_EQ(make_folder(dir / "t.dbf", 0777), 0);  // a folder took its place
   EXPECT_EQ(raised_by([&] { memory.flush(); }), open_failed);
   ASSERT_EQ(rmdir((dir / "t.dbf").c_str()), 0);
 }
@@ -167,9 +180,14 @@ TEST(Files, WritesAtOffsetsGrowWithZeroBytes) {
 }
 
 // Whether files in this folder can have their head mapped (ext2/3/4, tmpfs).
-bool maps_in_place(const std::string& folder) {
+// Never elsewhere: the head is mapped on Linux only.
+bool maps_in_place([[maybe_unused]] const std::string& folder) {
+#if defined(__linux__)
   struct statfs fs;
   return statfs(folder.c_str(), &fs) == 0 && (fs.f_type == 0xEF53 || fs.f_type == 0x01021994);
+#else
+  return false;
+#endif
 }
 
 TEST(Files, MappedHeadIsRewrittenInPlaceAndSeenAtOnce) {
@@ -249,7 +267,7 @@ TEST(Files, CreateTruncatesAndNamesAreMadeAbsolute) {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     {
       auto file = open_file(k, "./sub/../t.dbf", tk_file::mode_create);
-      EXPECT_EQ(file->name(), dir / "t.dbf");
+      EXPECT_EQ(file->name(), tk_fname(dir / "t.dbf").full_path());
       EXPECT_EQ(file->get_length(), 0u);
       EXPECT_TRUE(file->is_writable());
     }

@@ -1,10 +1,21 @@
 #include "test_support.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+
+#ifdef _WIN32
+
+// Windows honours a file's read-only attribute for every user: there are no
+// rights to drop.
+unprivileged::unprivileged() = default;
+unprivileged::~unprivileged() = default;
+
+#else
 
 namespace {
 
@@ -23,6 +34,8 @@ unprivileged::~unprivileged() {
   if (m_dropped && seteuid(0) != 0) std::abort();
 }
 
-std::string cwd() { return std::filesystem::current_path().string(); }
+#endif
+
+std::string cwd() { return text_of(std::filesystem::current_path()); }
 
 void PrintTo(const raised& r, std::ostream* os) { *os << "{\"" << r.message << "\", level " << r.level << "}"; }

@@ -152,7 +152,7 @@ TEST(TraceLog, DoesNothingWithoutAnEnabledSinkOrBelowTheThreshold) {
 
 TEST(TraceLog, AFileThatCannotBeOpenedIsSilentlySkipped) {
   temp_dir dir;
-  ASSERT_EQ(mkdir((dir / "taken").c_str(), 0755), 0);
+  ASSERT_EQ(make_folder(dir / "taken", 0755), 0);
   tk_trace_log sink(dir / "taken", true, 1, false);  // a folder: never opens
   tk_trace(3, "lost");
   EXPECT_TRUE(dir_exists(dir / "taken"));
@@ -169,7 +169,7 @@ TEST(TraceLog, RelativeFileNameStaysWhereItWasGivenWhenTheCurrentFolderChanges) 
   temp_dir dir;
   const std::string before = cwd();
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  ASSERT_EQ(make_folder("elsewhere", 0755), 0);
   {
     tk_trace_log sink("rel.log", true, 3, false);
     EXPECT_EQ(sink.file_name(), dir / "rel.log");
