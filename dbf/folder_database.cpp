@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "dbf/memo_file.h"
 #include "dbf/file_lookup.h"
@@ -21,6 +22,9 @@
 // The source name of this file's internal-error codes. Users quote the codes,
 // so it stays as it is whatever happens to the file's name or code.
 constexpr char kLocation[] = "dbf_db";
+
+// A descriptor holds a field name of up to 10 bytes, then a zero.
+constexpr std::size_t kFieldNameBytes = 10;
 
 namespace {
 
@@ -249,20 +253,33 @@ std::unique_ptr<udb_table> dbf_database::create_new_table(const std::string& nam
 
   // Build every descriptor before touching the disk, so that a table that
   // cannot be written leaves no file behind.
-  dbf_fn_validator names(schema);
+  // Field names keep the letters the table's encoding holds and go into
+  // the header in its bytes (UTF-8 tables: UTF-8 bytes, at most 10).
+  dbf_fn_validator names(schema, encoding_);
+  std::optional<dbf_text_encoder> name_encoder;
+  if (!encoding_.is_utf8()) name_encoder.emplace(encoding_);
+  dbf_validator decided(kFieldNameBytes, encoding_);
   std::vector<dbf_descriptor> descriptors;
   descriptors.reserve(n);
   bool has_memo = false;
   uint64_t record_length = 1;
   for (std::size_t i = 0; i < n; ++i) {
     std::string field_name = schema[i].name;
-    if (!names.is_acceptable(field_name)) {
+    // Two columns whose names differ only in case would be one field to
+    // every reader: the later one gets a generated name.
+    if (!names.is_acceptable(field_name) || decided.is_duplicated(field_name)) {
       field_name = names.get_safe_name(field_name);
       names.add_name(field_name);
     }
+    decided.add_name(field_name);
     dbf_descriptor d = dbf_create_field(in_target_bytes(schema[i]));
-    TK_ASSERT_AT(field_name.size() <= 10, kLocation, 151);
-    std::copy(field_name.begin(), field_name.end(), d.begin());
+    if (name_encoder) {
+      uint64_t replaced = 0;
+      name_encoder->encode(field_name, reinterpret_cast<char*>(d.data()), kFieldNameBytes, replaced);
+    } else {
+      TK_ASSERT_AT(field_name.size() <= kFieldNameBytes, kLocation, 151);
+      std::copy(field_name.begin(), field_name.end(), d.begin());
+    }
     const char type = static_cast<char>(d[11]);
     if (type == 'M' || type == 'G' || type == 'P') {
       has_memo = true;

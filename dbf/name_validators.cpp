@@ -1,7 +1,10 @@
 #include "dbf/name_validators.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cwctype>
+#include <locale.h>
 
 #include "tk/exceptions.h"
 #include "tk/system.h"
@@ -21,6 +24,39 @@ bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '-'; }
 
+// The character classes of Unicode, to tell letters among the characters an
+// encoding holds; made once. Without it only ASCII letters are letters.
+locale_t unicode_ctype() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return locale;
+}
+
+// The code point of the UTF-8 character at `at` of `length` bytes.
+char32_t code_point(const std::string& s, std::size_t at, std::size_t length) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = static_cast<unsigned char>(s[at]) & kLeadMask[length];
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
+  return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 // Generated names end in three digits: 000 to 999.
 constexpr int kSuffixCount = 1000;
 
@@ -29,18 +65,96 @@ constexpr int kLineUnknownTable = 120;
 
 }  // namespace
 
-dbf_validator::dbf_validator(uint32_t max_length) : max_length_(max_length) {
+dbf_validator::dbf_validator(uint32_t max_length, std::optional<dbf_encoding> encoding)
+    : max_length_(max_length), encoding_(encoding) {
   tk_trace(2, "dbf_validator::ctor");
+  if (encoding_ && !encoding_->is_utf8()) encoder_ = std::make_shared<dbf_text_encoder>(*encoding_);
 }
+
+std::size_t dbf_validator::char_length(const std::string& name, std::size_t at) const {
+  if (!encoding_) return 1;
+  const std::size_t fit = dbf_utf8_fit(std::string_view(name).substr(at), 4);
+  // A byte that starts no whole character stands alone (and is no letter).
+  std::size_t n = 1;
+  const auto lead = static_cast<unsigned char>(name[at]);
+  if (lead >= 0xF0) n = 4;
+  else if (lead >= 0xE0) n = 3;
+  else if (lead >= 0xC0) n = 2;
+  return n <= fit && at + n <= name.size() ? n : 1;
+}
+
+bool dbf_validator::is_letter_at(const std::string& name, std::size_t at) const {
+  const auto c = static_cast<unsigned char>(name[at]);
+  if (c < 0x80 || !encoding_) return is_letter(c);
+  const std::size_t n = char_length(name, at);
+  const locale_t locale = unicode_ctype();
+  if (n == 1 || locale == locale_t{}) return false;
+  if (!iswalpha_l(static_cast<wint_t>(code_point(name, at, n)), locale)) return false;
+  if (!encoder_) return true;  // UTF-8 holds every letter
+  char out[4];
+  uint64_t replaced = 0;
+  encoder_->encode(std::string_view(name).substr(at, n), out, sizeof out, replaced);
+  return replaced == 0;
+}
+
+bool dbf_validator::is_name_char_at(const std::string& name, std::size_t at) const {
+  const auto c = static_cast<unsigned char>(name[at]);
+  return c < 0x80 ? is_name_char(c) : is_letter_at(name, at);
+}
+
+std::size_t dbf_validator::target_length(const std::string& name) const {
+  if (!encoder_) return name.size();
+  std::string out;
+  uint64_t replaced = 0;
+  encoder_->encode(name, out, replaced);
+  return out.size();
+}
+
+std::string dbf_validator::cut_to(const std::string& name, std::size_t bytes) const {
+  if (!encoding_) return name.substr(0, bytes);
+  std::size_t at = 0;
+  std::size_t used = 0;
+  while (at < name.size()) {
+    const std::size_t n = char_length(name, at);
+    const std::size_t cost = encoder_ ? target_length(name.substr(at, n)) : n;
+    if (used + cost > bytes) break;
+    used += cost;
+    at += n;
+  }
+  return name.substr(0, at);
+}
+
+std::string dbf_validator::folded(const std::string& name) const {
+  const locale_t locale = unicode_ctype();
+  if (!encoding_ || locale == locale_t{}) return name;
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t n = char_length(name, at);
+    if (n == 1) {
+      out += name[at];
+    } else {
+      append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(code_point(name, at, n)), locale)));
+    }
+    at += n;
+  }
+  return out;
+}
+
+bool dbf_validator::is_duplicated(const std::string& name) const {
+  return udb_validator::is_duplicated(folded(name));
+}
+
+void dbf_validator::add_name(const std::string& name) { udb_validator::add_name(folded(name)); }
 
 bool dbf_validator::is_acceptable(const std::string& name) const {
   tk_trace(2, "dbf_validator::is_acceptable(%s)", name.c_str());
-  if (max_length_ != 0 && name.size() > max_length_) {
+  if (max_length_ != 0 && target_length(name) > max_length_) {
     tk_trace(2, ">>> not acceptable (too long)!");
     return false;
   }
-  for (char c : name) {
-    if (!is_name_char(static_cast<unsigned char>(c))) {
+  for (std::size_t at = 0; at < name.size(); at += char_length(name, at)) {
+    if (!is_name_char_at(name, at)) {
       tk_trace(2, ">>> not acceptable (illegal symbol)!");
       return false;
     }
@@ -51,15 +165,23 @@ bool dbf_validator::is_acceptable(const std::string& name) const {
 
 std::string dbf_validator::get_safe_name(const std::string& name) const {
   tk_trace(2, "dbf_validator::get_safe_name(%s)", name.c_str());
-  std::string safe = name;
-  if (safe.empty() || !is_letter(static_cast<unsigned char>(safe[0]))) safe.insert(safe.begin(), 'A');
-  if (max_length_ != 0 && safe.size() > max_length_) safe.resize(max_length_);
-  for (char& c : safe) {
-    if (!is_name_char(static_cast<unsigned char>(c))) c = '_';
+  std::string safe;
+  safe.reserve(name.size() + 1);
+  if (name.empty() || !is_letter_at(name, 0)) safe += 'A';
+  // Every byte of a character names may not hold becomes "_", as it always
+  // has: the generated name does not change with the encoding.
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t n = char_length(name, at);
+    if (is_name_char_at(name, at))
+      safe.append(name, at, n);
+    else
+      safe.append(n, '_');
+    at += n;
   }
+  if (max_length_ != 0) safe = cut_to(safe, max_length_);
   if (is_acceptable(safe) && !is_duplicated(safe)) return safe;
 
-  if (max_length_ > 3 && safe.size() > max_length_ - 3) safe.resize(max_length_ - 3);
+  if (max_length_ > 3) safe = cut_to(safe, max_length_ - 3);
   for (int i = first_free_suffix(safe); i < kSuffixCount; ++i) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%03d", i);
@@ -73,7 +195,8 @@ std::string dbf_validator::get_safe_name(const std::string& name) const {
   throw tk_mail_assertion(kLocation, 53);
 }
 
-dbf_fn_validator::dbf_fn_validator(const udb_schema& schema) : dbf_validator(10) {
+dbf_fn_validator::dbf_fn_validator(const udb_schema& schema, std::optional<dbf_encoding> encoding)
+    : dbf_validator(10, encoding) {
   tk_trace(2, "dbf_fn_validator::ctor");
   for (const t_ftd* f : schema.fields()) add_name(f->name);
 }

@@ -3,17 +3,25 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dbf/text_encoding.h"
 #include "udb/schema.h"
 #include "udb/name_validator.h"
 
 // A name is acceptable when it is not longer than the maximum (0: no
 // maximum) and holds only letters, digits, "_" and "-".
+//
+// Without an encoding, letters are ASCII only and a byte counts one (file
+// names: every file system and reader takes them). With one, a name is
+// UTF-8 text and a letter may be any letter that encoding holds; the
+// maximum then counts the name's bytes in that encoding and names differing
+// only in the case of such letters are the same name.
 class dbf_validator : public udb_validator {
  public:
-  explicit dbf_validator(uint32_t max_length);
+  explicit dbf_validator(uint32_t max_length, std::optional<dbf_encoding> encoding = std::nullopt);
 
   bool is_acceptable(const std::string& name) const override;
   // An acceptable name that is not in use, derived from `name`: "A" in
@@ -25,15 +33,36 @@ class dbf_validator : public udb_validator {
 
   uint32_t max_length() const { return max_length_; }
 
+  bool is_duplicated(const std::string& name) const override;
+  void add_name(const std::string& name);
+
+ protected:
+  // Bytes of the character starting at `at` (1 without an encoding), and
+  // whether it is a letter / a character names may hold.
+  std::size_t char_length(const std::string& name, std::size_t at) const;
+  bool is_letter_at(const std::string& name, std::size_t at) const;
+  bool is_name_char_at(const std::string& name, std::size_t at) const;
+  // Bytes of the name in the target encoding.
+  std::size_t target_length(const std::string& name) const;
+  // The longest prefix whose target bytes fit `bytes`, whole characters only.
+  std::string cut_to(const std::string& name, std::size_t bytes) const;
+
  private:
+  // The name with its non-ASCII letters in lower case (ASCII case is left
+  // to the look-up, which ignores it).
+  std::string folded(const std::string& name) const;
+
   uint32_t max_length_;
+  std::optional<dbf_encoding> encoding_;
+  std::shared_ptr<dbf_text_encoder> encoder_;  // code pages only
 };
 
-// Field names: at most 10 characters, not empty, not starting with a digit.
-// The schema's field names are in use from the start.
+// Field names: at most 10 bytes, not empty, not starting with a digit.
+// The schema's field names are in use from the start. Given the table's
+// encoding, a name keeps its letters that encoding holds (see above).
 class dbf_fn_validator : public dbf_validator {
  public:
-  explicit dbf_fn_validator(const udb_schema& schema);
+  explicit dbf_fn_validator(const udb_schema& schema, std::optional<dbf_encoding> encoding = std::nullopt);
   bool is_acceptable(const std::string& name) const override;
 };
 

@@ -123,6 +123,7 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
   // that costs a store instead of a second system call per record.
   if (type == open_append)
     file_->keep_head_mapped(dbf_offset_record_count + sizeof(uint32_t));
+  read_declared_encoding();
   init_schema();
   try {
     init_memo_file(get_memo_type());
@@ -134,7 +135,6 @@ dbf_recordset::dbf_recordset(const std::string& full_name, int type) : udb_table
       tk_trace(3, "Error:\n%s: %s", table.c_str(), e.what());
   }
   record_count_ = tk_get_le32(header_ + dbf_offset_record_count);
-  read_declared_encoding();
 }
 
 // A ".cpg" file names the encoding for the readers that look for one first
@@ -219,7 +219,9 @@ void dbf_recordset::init_schema() {
     const char type = static_cast<char>(d[11]);
     const std::size_t name_length =
         std::find(d.begin(), d.begin() + 11, uint8_t{0}) - d.begin();
+    // Names are in the table's declared code page; the program's are UTF-8.
     std::string name(reinterpret_cast<const char*>(d.data()), name_length);
+    if (declared_ && !declared_->is_utf8()) name = dbf_decode_to_utf8(*declared_, name);
     tk_trace(1, "Got field: %s, type=%c, size=%d, nullable='%s'", name.c_str(), type, d[16],
              (d[18] & 2) ? "yes" : "no");
 

@@ -258,3 +258,21 @@ void dbf_text_encoder::encode(std::string_view utf8, std::string& out, uint64_t&
   out.resize(utf8.size());  // a character never takes more bytes here than in UTF-8
   out.resize(encode(utf8, out.data(), out.size(), replaced));
 }
+
+std::string dbf_decode_to_utf8(dbf_encoding encoding, std::string_view text) {
+  const char* name = encoding.iconv_name();
+  if (!name || text.empty()) return std::string(text);
+  iconv_t cd = iconv_open("UTF-8", name);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  std::string in(text);
+  std::string out(in.size() * 4, '\0');
+  char* ip = in.data();
+  std::size_t il = in.size();
+  char* op = out.data();
+  std::size_t ol = out.size();
+  const std::size_t done = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) return std::string(text);
+  out.resize(out.size() - ol);
+  return out;
+}

@@ -85,3 +85,7 @@ class dbf_text_encoder {
 // Bytes of the longest prefix of a UTF-8 text that fits `width` bytes and
 // ends at a character boundary.
 std::size_t dbf_utf8_fit(std::string_view utf8, std::size_t width);
+
+// A code page's text as UTF-8 (names read back from a header); a byte the
+// code page does not define stays as it is.
+std::string dbf_decode_to_utf8(dbf_encoding encoding, std::string_view text);

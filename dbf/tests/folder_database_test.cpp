@@ -140,6 +140,49 @@ TEST(dbf_database, field_names_are_made_safe) {
   EXPECT_EQ(read_file(dir.file("names.dbf")).substr(32, 11), std::string("CUSTOMER_N") + '\0');
 }
 
+// Field names keep the letters the table's encoding holds, in its bytes, cut
+// to 10 bytes between characters, unique ignoring case; what it lacks is
+// replaced as in an ASCII name. Read back, the names are UTF-8 again.
+TEST(dbf_database, field_names_keep_the_letters_of_the_encoding) {
+  struct name_case {
+    int code_page;  // 0: UTF-8
+    std::vector<std::string> columns;
+    std::vector<std::string> header;     // the descriptors' name bytes
+    std::vector<std::string> read_back;  // the names the table reads back
+  };
+  const std::vector<name_case> cases = {
+      {1252, {"Straße", "STRASSE"}, {"Stra\xDF" "e", "STRASSE"}, {"Straße", "STRASSE"}},
+      {1252, {"Ωμέγα"}, {"A_________"}, {"A_________"}},
+      {1253, {"Ωμέγα", "ΩΜΈΓΑ"}, {"\xD9\xEC\xDD\xE3\xE1", "\xD9\xCC\xB8\xC3\xC1" "000"},
+       {"Ωμέγα", "ΩΜΈΓΑ000"}},
+      {1252, {"Überschrift_1"}, {"\xDC" "berschrif"}, {"Überschrif"}},
+      {1252, {"Äpfel", "äpfel"}, {"\xC4" "pfel", "\xE4" "pfel000"}, {"Äpfel", "äpfel000"}},
+      {932, {"日本語の名前です"}, {"\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x96\xBC"}, {"日本語の名"}},
+      {0, {"Straße", "Ωμέγα_Ωμέγα"}, {"Straße", "Ωμέγα"}, {"Straße", "Ωμέγα"}},
+      {0, {"日本語の名前"}, {"日本語"}, {"日本語"}},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.columns.front() + " in " + std::to_string(c.code_page));
+    temp_dir dir;
+    udb_schema s;
+    for (const std::string& n : c.columns) s.add(t_ftd(4, n, 8));
+    dbf_database db(dir.path(), dbf_database::flag_create);
+    db.set_encoding(c.code_page == 0 ? dbf_encoding::utf8() : *dbf_encoding::from_code_page(c.code_page));
+    std::vector<std::string> names;
+    {
+      auto t = db.create_table("names", s, udb_indexes());
+      for (const t_ftd* f : t->schema().fields()) names.push_back(f->name);
+    }
+    const std::string file = read_file(dir.file("names.dbf"));
+    for (std::size_t i = 0; i < c.header.size(); ++i) {
+      std::string expected = c.header[i];
+      expected.resize(11, '\0');
+      EXPECT_EQ(file.substr(32 * (i + 1), 11), expected) << "field " << i;
+    }
+    EXPECT_EQ(names, c.read_back);
+  }
+}
+
 TEST(dbf_database, misuse_is_an_internal_error) {
   temp_dir dir;
   {
