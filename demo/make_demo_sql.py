@@ -290,11 +290,11 @@ CREATE TABLE LEGACY_IMAGES (
 INSERT INTO LEGACY_IMAGES VALUES (1, HEXTORAW('89504E470D0A1A0A'));
 
 -- Text in many scripts: the database is AL32UTF8, so the tables are
--- written in UTF-8 and every character arrives.
+-- written in UTF-8 and every character arrives, in the column names too.
 CREATE TABLE GREETINGS (
   GREETING_ID NUMBER(4)      CONSTRAINT PK_GREETINGS PRIMARY KEY,
-  LANGUAGE    VARCHAR2(20 CHAR),
-  GREETING    NVARCHAR2(30)
+  "Язык"      VARCHAR2(20 CHAR),
+  "Grüße"     NVARCHAR2(30)
 );
 INSERT INTO GREETINGS VALUES (1, 'Deutsch', 'Grüß Gott, Frau Müller');
 INSERT INTO GREETINGS VALUES (2, 'Ελληνικά', 'Καλημέρα');

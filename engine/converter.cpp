@@ -299,7 +299,9 @@ tarnwell_convertor::table_outcome tarnwell_convertor::convert_table(
     if (mode_ == mode_overwrite_existing && !src->schema().conform_to(dst->schema()))
       throw tk_exception("The structure of data source does not conform to the destination table.",
                          el_recoverable);
-    if (dest_name != listed) tk_trace(2, "Store generated table name '%s'", dest_name.c_str());
+    // File names stay ASCII; the log says which file holds a table whose
+    // name could not be one.
+    if (dest_name != listed) tk_trace(3, "Table %s is in file %s.dbf", listed.c_str(), dest_name.c_str());
 
     const int32_t records = static_cast<int32_t>(src->record_count());
     progress_.set_records(records);
