@@ -250,9 +250,9 @@ bool ora_table::fetch_row() {
   TK_ASSERT_AT(m_initialized, kLocation, 421);
   if (m_row_index >= record_count_) return false;
   tk_trace(1, "Step #1");
-  const sword status = m_stmt.fetch();
+  // Through the base, which also notes a value the client cut.
+  const sword status = fetch_into_buffers();
   tk_trace(1, "Step #2");
-  m_fetched = true;
   return status != OCI_NO_DATA;
 }
 

@@ -70,6 +70,10 @@ sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t)
   OCIEnv* env = *envhpp;
   const oraemu::charset* client = charset ? find_charset(charset) : env->client;
   const oraemu::charset* national = ncharset ? find_charset(ncharset) : client;
+  // A fault switch: a client that keeps its own set whatever it was asked
+  // for, so that the caller's check of OCI_ATTR_CHARSET_ID can be seen.
+  if (const std::string& forced = oraemu::config().client_charset; !forced.empty())
+    if (const oraemu::charset* own = find_charset(forced)) client = national = own;
   if (!client || !national) {
     env->code = 12705;
     env->text = ora_text(12705);

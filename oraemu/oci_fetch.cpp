@@ -261,6 +261,9 @@ int put_column(OCIStmt* st, const define_plan& p, ub4 r) {
       char small[kNumberTextMax + 64];
       const std::string_view v = client_text(st, p, column_text(st, t, s, ci, vt, small));
       size_t room = p.how == conv::text ? (cap > 0 ? cap - 1 : 0) : cap;
+      // A fault switch: a buffer smaller than the caller's, as a client
+      // that sizes its own would have.
+      if (const size_t cut_text = config().cut_text; cut_text > 0 && cut_text < room) room = cut_text;
       bool cut = v.size() > room;
       size_t n = cut ? room : v.size();
       std::memcpy(out, v.data(), n);

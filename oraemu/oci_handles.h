@@ -76,6 +76,12 @@ struct settings {
   long latency_us = 0;
   std::string stats_path;
   std::vector<fault> faults;
+  // ORAEMU_CLIENT_CHARSET: the client set of every environment, whatever
+  // OCIEnvNlsCreate asked for (a client that does not honour the ids).
+  std::string client_charset;
+  // ORAEMU_CUT_TEXT: text values longer than this many bytes are cut to it
+  // with 1406, as into a define buffer that small; 0: off.
+  size_t cut_text = 0;
 };
 settings& config();
 void reload_config();

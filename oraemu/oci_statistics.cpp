@@ -9,6 +9,8 @@
 //                          count; with n+ the n-th and every later call
 //                          fails. Kinds: logon, execute, fetch, describe, lob.
 //   ORAEMU_STRICT=1        misuse is printed to stderr and aborts
+//   ORAEMU_CLIENT_CHARSET=name  the client set whatever OCIEnvNlsCreate asks
+//   ORAEMU_CUT_TEXT=n      text values longer than n bytes are cut (1406)
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +41,10 @@ void load() {
   s.latency_us = lat ? std::atol(lat) : 0;
   const char* stats = std::getenv("ORAEMU_STATS");
   s.stats_path = stats ? stats : "";
+  const char* client_charset = std::getenv("ORAEMU_CLIENT_CHARSET");
+  s.client_charset = client_charset ? upper(client_charset) : "";
+  const char* cut_text = std::getenv("ORAEMU_CUT_TEXT");
+  s.cut_text = cut_text ? std::strtoull(cut_text, nullptr, 10) : 0;
   const char* fail = std::getenv("ORAEMU_FAIL");
   if (fail) {
     std::string all = fail;

@@ -139,6 +139,12 @@ const char kHelp[] =
     "                     broken: every later call on it gives ORA-03114.\n"
     "                     Example: ORAEMU_FAIL=fetch:1000:3113,logon:2+:12541 (the\n"
     "                     connection breaks once and can never be made again)\n"
+    "  ORAEMU_CLIENT_CHARSET=NAME\n"
+    "                     every environment's client (and national) character set is\n"
+    "                     NAME whatever OCIEnvNlsCreate asked for, as a client that\n"
+    "                     does not honour the ids; e.g. ORAEMU_CLIENT_CHARSET=US7ASCII\n"
+    "  ORAEMU_CUT_TEXT=N  text values longer than N bytes are fetched cut to N with\n"
+    "                     ORA-01406, as into a define buffer of N bytes\n"
     "  ORAEMU_STRICT=1    misuse of the interface (a wrong, null or freed handle, a null\n"
     "                     out pointer, a define past the select list, a fetch before\n"
     "                     execute) is printed to stderr and the process aborts.\n";

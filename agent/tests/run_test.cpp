@@ -380,6 +380,38 @@ TEST_F(agent_run, failures_inside_tables_are_reported_and_the_run_goes_on) {
             "records 3\nfields ID:N:11 AMOUNT:N:4\n1 | 10\n2 | 5\n4 | 7\n");
 }
 
+// A value the client cuts (ORA-01406) is an error for its record alone: the
+// record is left out, never written shorter, and the table goes on.
+TEST_F(agent_run, a_value_the_client_cuts_leaves_out_its_record) {
+  make_service("SHOP", "A", "pw",
+               "CREATE TABLE T (ID NUMBER(4), NOTE VARCHAR2(40));\n"
+               "INSERT INTO T VALUES (1, 'short');\n"
+               "INSERT INTO T VALUES (2, 'a value far longer than twenty');\n"
+               "INSERT INTO T VALUES (3, 'fine');\n");
+  const run_result r = agent({}, {"ORAEMU_CUT_TEXT=20"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Converting database SHOP(1 tables)\nConverting table T(3 records)\nError:\n"
+            "T, record #2: ORA-01406: fetched column value was truncated (column NOTE); the record "
+            "is left out.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(python_dump(dest_ + "/T.dbf"), "records 2\nfields ID:N:6 NOTE:C:41\n1 | short\n3 | fine\n");
+}
+
+// A client that keeps its own character set whatever it is asked for would
+// lose characters: the run stops before it begins, saying so.
+TEST_F(agent_run, a_client_that_refuses_unicode_stops_the_run) {
+  make_service("SHOP", "A", "pw", shop_sql);
+  const run_result r = agent({}, {"ORAEMU_CLIENT_CHARSET=WE8MSWIN1252"});
+  EXPECT_EQ(r.status, early_end_status);
+  EXPECT_EQ(r.out,
+            "Error:\nThe Oracle client did not accept Unicode (AL32UTF8) as its character set: it "
+            "reports character set 178 and national character set 178. Characters would be lost. "
+            "Install Oracle client 9.2 or later.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(dir_exists(dest_));
+}
+
 TEST_F(agent_run, definitions_only_and_silent) {
   make_service("SHOP", "A", "pw", shop_sql);
   const run_result r = agent({"--tab_def", "--silent", "--blob2memo"});
