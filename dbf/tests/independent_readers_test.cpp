@@ -1,5 +1,5 @@
 // Tables we write, read back by independent DBF readers from Debian's
-// packages: dbfread (python3-dbfread) and shapelib's dbfdump.
+// packages: dbfread (python3-dbfread), shapelib's dbfdump and GDAL's ogrinfo.
 //
 // Which reader understands which field type:
 //   C, N, D, L   both readers;
@@ -251,6 +251,29 @@ TEST(dbf_foreign_table, foxpro_binary_fields_read_back_in_dbfread) {
                                "8|0|b'\\x00'",
                            }))
       << out;
+}
+
+// GDAL's reader, told nothing, finds a code page table's encoding by its
+// ".cpg" (and header byte 29) and shows the original text, field names
+// included.
+TEST(dbf_gdal, ogrinfo_shows_the_original_text_of_a_code_page_table) {
+  SKIP_WITHOUT_PYTHON_READERS();
+  temp_dir dir;
+  udb_schema schema;
+  schema.add(t_ftd(4, "ID", ole_variant::vt_i4));
+  schema.add(t_ftd(30, "Straße", ole_variant::vt_bstr));
+  dbf_database db(dir.path(), dbf_database::flag_create);
+  db.set_encoding(*dbf_encoding::from_code_page(1252));
+  {
+    auto t = db.create_table("kunden", schema, udb_indexes());
+    udb_record r;
+    r.add("ID", 0, ole_variant(1));
+    r.add("Straße", 0, ole_variant("Grüß Gott, Frau Müller"));
+    t->append_record(r);
+  }
+  const std::string out = run("ogrinfo -al " + dir.file("kunden.dbf"));
+  EXPECT_NE(out.find("  Straße (String) = Grüß Gott, Frau Müller\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[exit status"), std::string::npos) << out;
 }
 
 }  // namespace
