@@ -73,14 +73,18 @@ dbf_validator::dbf_validator(uint32_t max_length, std::optional<dbf_encoding> en
 
 std::size_t dbf_validator::char_length(const std::string& name, std::size_t at) const {
   if (!encoding_) return 1;
-  const std::size_t fit = dbf_utf8_fit(std::string_view(name).substr(at), 4);
-  // A byte that starts no whole character stands alone (and is no letter).
+  // A byte that starts no whole, well-formed character stands alone (and
+  // is no letter): a name from a client that sent other bytes keeps them
+  // replaced, as before.
   std::size_t n = 1;
   const auto lead = static_cast<unsigned char>(name[at]);
-  if (lead >= 0xF0) n = 4;
-  else if (lead >= 0xE0) n = 3;
-  else if (lead >= 0xC0) n = 2;
-  return n <= fit && at + n <= name.size() ? n : 1;
+  if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+  else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
+  else if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+  if (n == 1 || at + n > name.size()) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80) return 1;
+  return n;
 }
 
 bool dbf_validator::is_letter_at(const std::string& name, std::size_t at) const {

@@ -160,6 +160,9 @@ TEST(dbf_database, field_names_keep_the_letters_of_the_encoding) {
       {932, {"日本語の名前です"}, {"\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x96\xBC"}, {"日本語の名"}},
       {0, {"Straße", "Ωμέγα_Ωμέγα"}, {"Straße", "Ωμέγα"}, {"Straße", "Ωμέγα"}},
       {0, {"日本語の名前"}, {"日本語"}, {"日本語"}},
+      // Bytes that are no UTF-8 character are replaced one by one.
+      {0, {"\xC9T\xC9"}, {"A_T_"}, {"A_T_"}},
+      {1252, {"\xC9T\xC9"}, {"A_T_"}, {"A_T_"}},
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.columns.front() + " in " + std::to_string(c.code_page));
