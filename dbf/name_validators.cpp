@@ -16,10 +16,11 @@ constexpr char kLocation[] = "dbf_vali";
 
 namespace {
 
-// Letters and digits are ASCII only. Names are 8-bit text in a code page we
-// do not know (and DBF readers disagree on the one they assume), so a byte
-// above 127 is never taken for a letter: it is replaced like any other
-// symbol, which keeps generated file and field names portable.
+// ASCII letters and digits. Without an encoding (file names) a byte above
+// 127 is never taken for a letter: it is replaced like any other symbol,
+// which keeps file names portable. With one (field names), a character
+// above 127 is a letter when Unicode says so and the encoding holds it,
+// and a table that declares its encoding tells every reader how to read it.
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '-'; }
